@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/image.h"
+#include "platform/result.h"
+
+namespace wintext {
+
+/// A rectangle in fractions of the recognised image's width and height, origin at the image's
+/// bottom-left corner, y growing upwards: (0, 0, 1, 1) is the whole image.
+struct NormalizedRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+/// A range of bytes of a candidate's UTF-8 text: [begin, end).
+struct ByteRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+/// One reading of a recognised line.
+class RecognizedText {
+ public:
+  virtual ~RecognizedText() = default;
+  /// The text read, UTF-8.
+  virtual const std::string& string() const = 0;
+  /// The recogniser's confidence in this reading, 0 to 1.
+  virtual float confidence() const = 0;
+  /// The box around the characters of `range` (byte offsets into string(), on character
+  /// boundaries). Nothing when no character of the range has a box; an Error when the query fails.
+  virtual Result<std::optional<NormalizedRect>> boundingBox(ByteRange range) const = 0;
+};
+
+/// One recognised line of text.
+class TextObservation {
+ public:
+  virtual ~TextObservation() = default;
+  /// The box around the whole line.
+  virtual NormalizedRect boundingBox() const = 0;
+  /// Up to `count` readings of the line, best first; possibly none.
+  virtual std::vector<std::shared_ptr<const RecognizedText>> topCandidates(int count) const = 0;
+};
+
+using ObservationList = std::vector<std::shared_ptr<const TextObservation>>;
+
+/// The on-device text recogniser.
+///
+/// Abstract so that the reading pipeline can be tested with scripted observations; the real
+/// implementation is the Tesseract backend.
+class TextRecognizer {
+ public:
+  virtual ~TextRecognizer() = default;
+  /// Reads the text lines of `image`, in reading order. `fast` selects the fast level, which uses the
+  /// recogniser's default languages and ignores `languages`; the accurate level uses `languages`
+  /// (identifiers such as "zh-Hans", "en-US") in order of preference. An image without text gives an
+  /// empty list. Fails when the recogniser cannot run, for instance for a language with no model.
+  virtual Result<ObservationList> recognize(const Image& image, bool fast,
+                                            const std::vector<std::string>& languages) = 0;
+};
+
+}  // namespace wintext

@@ -15,11 +15,12 @@ Rect integral(const Rect& r) {
 
 /// The overlap of two rectangles in standard form, or nothing when they do not meet.
 std::optional<Rect> intersection(const Rect& a, const Rect& b) {
+  // A rectangle with an edge that is not a number meets nothing.
+  if (std::isnan(a.x + a.y + a.width + a.height)) return std::nullopt;
   const double left = std::fmax(a.x, b.x);
   const double top = std::fmax(a.y, b.y);
   const double right = std::fmin(a.x + a.width, b.x + b.width);
   const double bottom = std::fmin(a.y + a.height, b.y + b.height);
-  // Written so that a not-a-number edge counts as no overlap.
   if (!(left <= right) || !(top <= bottom)) return std::nullopt;
   return Rect{left, top, right - left, bottom - top};
 }

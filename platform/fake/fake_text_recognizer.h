@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text_recognizer.h"
@@ -12,8 +13,11 @@ namespace wintext {
 
 /// A scripted reading of a line, for FakeTextRecognizer.
 struct FakeCandidate {
+  FakeCandidate(std::string text = "", float confidence = 1)
+      : text(std::move(text)), confidence(confidence) {}
+
   std::string text;
-  float confidence = 1;
+  float confidence;
   /// Answers of the per-range box query, keyed by the range's bytes [begin, end). A range that is
   /// not listed gives nothing; `failingRanges` fail with an error.
   std::map<std::pair<std::size_t, std::size_t>, NormalizedRect> boxes;

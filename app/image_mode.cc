@@ -1,0 +1,95 @@
+#include "app/image_mode.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/clock.h"
+#include "app/reply_writer.h"
+
+namespace wintext {
+namespace {
+
+constexpr double kDefaultScale = 2.0;
+constexpr double kDefaultMinScale = 2.0;
+
+/// strtod in the C locale, whatever the process's locale is.
+double parseInCLocale(const char* text, char** end) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  if (cLocale == static_cast<locale_t>(0)) return strtod(text, end);
+  return strtod_l(text, end, cLocale);
+}
+
+bool startsWithWhiteSpace(const std::string& text) {
+  const char first = text.front();
+  return first == ' ' || first == '\t' || first == '\n' || first == '\v' || first == '\f' ||
+         first == '\r';
+}
+
+}  // namespace
+
+std::optional<std::string> flagValue(const std::vector<std::string>& arguments,
+                                     const std::string& option) {
+  const auto found = std::find(arguments.begin(), arguments.end(), option);
+  if (found == arguments.end() || found + 1 == arguments.end()) return std::nullopt;
+  return *(found + 1);
+}
+
+double numberValue(const std::optional<std::string>& text, double fallback) {
+  if (!text || text->empty() || startsWithWhiteSpace(*text)) return fallback;
+  char* end = nullptr;
+  const double value = parseInCLocale(text->c_str(), &end);
+  // An embedded NUL ends strtod early and so leaves bytes unread, like any other trailing text.
+  if (end != text->c_str() + text->size()) return fallback;
+  return value;
+}
+
+std::optional<RegionList> decodeRegions(const std::string& text) {
+  const nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!value.is_array()) return std::nullopt;
+  RegionList regions;
+  for (const nlohmann::json& entry : value) {
+    if (!entry.is_array()) return std::nullopt;
+    std::vector<double> numbers;
+    for (const nlohmann::json& number : entry) {
+      if (!number.is_number()) return std::nullopt;
+      numbers.push_back(number.get<double>());
+    }
+    regions.push_back(std::move(numbers));
+  }
+  return regions;
+}
+
+int runImageMode(const std::vector<std::string>& arguments, const std::string& imagePath,
+                 TextRecognizer& recognizer, const std::vector<std::string>& languages) {
+  const std::optional<Image> image = readImageFile(imagePath);
+  if (!image) {
+    emit({{"error", "cannot read image"}});
+    return 1;
+  }
+  double scale = numberValue(flagValue(arguments, "--scale"), kDefaultScale);
+  // Region units need a positive finite number of pixels each; anything else is as unusable as
+  // text that is not a number.
+  if (!(scale > 0) || !std::isfinite(scale)) scale = kDefaultScale;
+  std::optional<RegionList> regions;
+  if (const std::optional<std::string> text = flagValue(arguments, "--regions")) {
+    regions = decodeRegions(*text);
+  }
+  const double start = wallClockSeconds();
+  const bool fast = std::find(arguments.begin(), arguments.end(), "--fast") != arguments.end();
+  const double minScale = numberValue(flagValue(arguments, "--min-scale"), kDefaultMinScale);
+
+  Result<nlohmann::json> records =
+      read(*image, scale, regions, fast, languages, minScale, recognizer);
+  if (!records) {
+    emit({{"error", records.error().replyText()}});
+    return 1;
+  }
+  const double ocrMs = nowMs() - millisecondsFromSeconds(start);
+  emit({{"regions", std::move(*records)}, {"ocrMs", ocrMs}});
+  return 0;
+}
+
+}  // namespace wintext

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/text_recognizer.h"
+#include "reading/read.h"
+
+namespace wintext {
+
+/// The argument after the first occurrence of `option` (whatever it looks like), or nothing when
+/// `option` is absent or is the last argument. Later occurrences are never looked at.
+std::optional<std::string> flagValue(const std::vector<std::string>& arguments,
+                                     const std::string& option);
+
+/// A number option's value: the whole text read as a C-locale strtod number (hexadecimal, infinity
+/// and not-a-number included), or `fallback` when the text is absent, empty, starts with white
+/// space or has anything left over.
+double numberValue(const std::optional<std::string>& text, double fallback);
+
+/// The "--regions" value: a JSON array of arrays of numbers, or nothing when the text is anything
+/// else.
+std::optional<RegionList> decodeRegions(const std::string& text);
+
+/// Reads the image file at `imagePath` once with the options in `arguments` ("--scale",
+/// "--regions", "--fast", "--min-scale") and `languages`, writes exactly one reply line and returns
+/// the exit status: 0 after a successful reading, 1 when the file cannot be read as an image or the
+/// reading fails.
+int runImageMode(const std::vector<std::string>& arguments, const std::string& imagePath,
+                 TextRecognizer& recognizer, const std::vector<std::string>& languages);
+
+}  // namespace wintext

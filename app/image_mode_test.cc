@@ -1,0 +1,78 @@
+#include "app/image_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace wintext {
+namespace {
+
+TEST(FlagValueTest, TakesTheArgumentAfterTheFirstOccurrence) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {{"wintext", "--scale", "3"}, "3"},
+      {{"wintext", "--scale", "3", "--scale", "4"}, "3"},
+      {{"wintext", "--scale", "--fast"}, "--fast"},
+      {{"wintext", "--scale"}, std::nullopt},
+      {{"wintext", "--scale", "--scale"}, "--scale"},
+      {{"wintext", "--Scale", "3"}, std::nullopt},
+      {{"wintext", "--scale=3"}, std::nullopt},
+      {{"--scale", "5"}, "5"},
+      {{}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(flagValue(c.arguments, "--scale"), c.expected) << testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(NumberValueTest, AcceptsWholeStrtodNumbersOnly) {
+  const double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::optional<std::string> text;
+    double expected;
+  } cases[] = {
+      {std::nullopt, 2}, {"3", 3},
+      {"1e1", 10},       {"0x10", 16},
+      {"-1.5", -1.5},    {"+.5", 0.5},
+      {"inf", kInf},     {"-Infinity", -kInf},
+      {"0", 0},          {"", 2},
+      {" 3", 2},         {"\t3", 2},
+      {"\n3", 2},        {"3 ", 2},
+      {"3x", 2},         {"--fast", 2},
+      {"3,5", 2},        {std::string("3\0", 2), 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(numberValue(c.text, 2), c.expected) << c.text.value_or("<none>");
+  }
+  EXPECT_TRUE(std::isnan(numberValue("nan", 2)));
+}
+
+TEST(DecodeRegionsTest, AcceptsOnlyArraysOfArraysOfNumbers) {
+  struct Case {
+    std::string text;
+    std::optional<RegionList> expected;
+  } cases[] = {
+      {"[[1, 2, 3, 4]]", RegionList{{1, 2, 3, 4}}},
+      {"[[1.5, -2e1, 3], [], [0]]", RegionList{{1.5, -20, 3}, {}, {0}}},
+      {"[]", RegionList{}},
+      {" [ [ 1 , 2 ] ] ", RegionList{{1, 2}}},
+      {"[[1, true]]", std::nullopt},
+      {"[[1, null]]", std::nullopt},
+      {"[[\"1\"]]", std::nullopt},
+      {"[\"a\", \"b\"]", std::nullopt},
+      {"[1, 2, 3, 4]", std::nullopt},
+      {"{\"a\": [1]}", std::nullopt},
+      {"[[1, 2, 3, 4]", std::nullopt},
+      {"[[1, 2, 3, 4]] x", std::nullopt},
+      {"", std::nullopt},
+      {"null", std::nullopt},
+      {"[[1e400]]", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodeRegions(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace wintext

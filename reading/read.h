@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/image.h"
+#include "platform/result.h"
+#include "platform/text_recognizer.h"
+
+namespace wintext {
+
+/// Region list as decoded from a request or the command line: inner arrays of four numbers are
+/// regions [x, y, width, height] in region units; others are skipped.
+using RegionList = std::vector<std::vector<double>>;
+
+/// Reads the text of each region of `image` (the whole image when `regions` is absent): one region
+/// record {"rect", "texts"} per four-number region, in order. `scale` is image pixels per region
+/// unit; cut-outs are enlarged by minScale / scale (at most 4) before recognition with `fast` and
+/// `languages`. Fails, with no partial result, when recognition fails on any region, when `scale`
+/// is not a positive finite number, or when a region's numbers do not fit a reply.
+Result<nlohmann::json> read(const Image& image, double scale,
+                            const std::optional<RegionList>& regions, bool fast,
+                            const std::vector<std::string>& languages, double minScale,
+                            TextRecognizer& recognizer);
+
+}  // namespace wintext

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/leptonica/leptonica_support.h"
 #include "platform/text_recognizer.h"
 
 namespace tesseract {
@@ -14,7 +15,6 @@ class TessBaseAPI;
 namespace wintext {
 
 struct RecognizedLine;
-struct RecognizerInput;
 
 /// The text recogniser on Tesseract's LSTM engine.
 ///
@@ -46,9 +46,8 @@ class TesseractRecognizer : public TextRecognizer {
   Result<std::vector<std::string>> modelsFor(bool fast,
                                              const std::vector<std::string>& languages) const;
   Result<tesseract::TessBaseAPI*> engineFor(const std::string& model);
-  Result<std::vector<RecognizedLine>> readLines(tesseract::TessBaseAPI& engine,
-                                                const RecognizerInput& input, int width,
-                                                int height);
+  Result<std::vector<RecognizedLine>> readLines(tesseract::TessBaseAPI& engine, PIX* pix,
+                                                int margin, int width, int height);
 
   std::string modelDirectory_;
   std::map<std::string, Engine> engines_;

@@ -67,6 +67,33 @@ float meanConfidence(const std::vector<RecognizedLine>& lines) {
   return 100 * sum / static_cast<float>(lines.size());
 }
 
+/// True when at least half of the characters read are wide (CJK).
+bool mostlyWide(const std::vector<RecognizedLine>& lines) {
+  std::size_t wide = 0, all = 0;
+  for (const RecognizedLine& line : lines) {
+    for (const LineSymbol& symbol : line.symbols) {
+      wide += symbol.wide;
+      ++all;
+    }
+  }
+  return all > 0 && 2 * wide >= all;
+}
+
+/// Whether `candidate` reads better than `best`. Models without CJK characters read CJK text as
+/// confident Latin junk ("文件夹" -> "RHR"), so a mostly-CJK reading is kept against any reading
+/// without CJK characters, whatever its confidence.
+bool readsBetter(const std::vector<RecognizedLine>& candidate, float candidateConfidence,
+                 const std::vector<RecognizedLine>& best, float bestConfidence) {
+  if (candidateConfidence <= bestConfidence) return false;
+  if (mostlyWide(best) && !std::any_of(candidate.begin(), candidate.end(), [](const auto& line) {
+        return std::any_of(line.symbols.begin(), line.symbols.end(),
+                           [](const LineSymbol& symbol) { return symbol.wide; });
+      })) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TesseractRecognizer::EngineDeleter::operator()(tesseract::TessBaseAPI* engine) const {
@@ -185,7 +212,7 @@ Result<ObservationList> TesseractRecognizer::recognize(const Image& image, bool 
           readLines(**engine, variant.get(), input.margin, image.width(), image.height());
       if (!lines) return lines.error();
       const float confidence = meanConfidence(*lines);
-      if (confidence > bestConfidence) {
+      if (readsBetter(*lines, confidence, best, bestConfidence)) {
         bestConfidence = confidence;
         best = std::move(*lines);
       }

@@ -35,7 +35,7 @@ class TesseractRecognizer : public TextRecognizer {
   static constexpr const char* kDefaultModelDirectory = "/usr/share/tesseract-ocr/5/tessdata";
 
   /// A reading whose mean line confidence reaches this (0 to 100) ends the search for a better one.
-  static constexpr float kConfidentEnough = 88;
+  static constexpr float kConfidentEnough = 85;
 
  private:
   struct EngineDeleter {

@@ -10,8 +10,12 @@ double wallClockSeconds() {
   return std::chrono::duration<double>(sinceEpoch).count();
 }
 
-double millisecondsFromSeconds(double seconds) { return std::round(seconds * 1000.0); }
+double millisecondsFromSeconds(double seconds) {
+  return std::round(seconds * 1000.0);
+}
 
-double nowMs() { return millisecondsFromSeconds(wallClockSeconds()); }
+double nowMs() {
+  return millisecondsFromSeconds(wallClockSeconds());
+}
 
 }  // namespace wintext

@@ -10,8 +10,8 @@ TEST(Clock, RoundsHalvesAwayFromZero) {
     double seconds;
     double ms;
   };
-  const Case cases[] = {{0.0025, 3}, {0.0035, 4}, {0.0024999, 2}, {1700000000.0005, 1700000000001},
-                        {1.0, 1000}};
+  const Case cases[] = {
+      {0.0025, 3}, {0.0035, 4}, {0.0024999, 2}, {1700000000.0005, 1700000000001}, {1.0, 1000}};
   for (const Case& c : cases) EXPECT_EQ(millisecondsFromSeconds(c.seconds), c.ms) << c.seconds;
 }
 

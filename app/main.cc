@@ -1,1 +1,88 @@
-int main() { return 0; }
+// wintext: reads the text shown in another application's window, for a parent application that
+// talks to it over standard input and output, one JSON object per line each way.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/arguments.h"
+#include "app/helper.h"
+#include "app/reply_writer.h"
+#include "app/service_mode.h"
+#include "platform/system_services.h"
+
+namespace {
+
+constexpr const char* kHelp = R"(Usage: wintext
+       wintext --image FILE [--scale N] [--regions JSON] [--fast] [--min-scale N]
+       wintext --help | --version
+
+Reads the text shown in another application's window.
+
+Without arguments, wintext serves a parent application: it reads one JSON request per line on
+standard input and writes one JSON reply per line on standard output, until standard input ends.
+  {"cmd":"access"}   {"granted":true}    whether the screen may be captured
+  {"cmd":"request"}  {"granted":true}    the same, asking for it where the system can
+  {"cmd":"ocr","owner":"Name","regions":[[x,y,w,h],...],"languages":["zh-Hans","en-US"],
+   "level":"fast","minScale":2}
+                     the text of the regions of the largest window of application "Name"
+
+With --image, wintext reads an image file instead of a window, prints one JSON line and exits:
+  --scale N        image pixels per region unit (default 2)
+  --regions JSON   regions to read, [[x,y,w,h],...] in region units (default: the whole image)
+  --fast           the fast recognition level
+  --min-scale N    wanted pixels per region unit; smaller cut-outs are enlarged (default 2)
+
+Exit status: 0 at the end of input, or after reading an image; 1 when the image cannot be read or
+its text cannot be recognised.
+)";
+
+// Libraries below us (libxcb, libpng, Tesseract's asserts) write to file descriptor 2 on their own;
+// the parent reads only standard output and must never see noise, so standard error goes nowhere.
+void silenceStandardError() {
+  int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (devNull < 0) return;
+  ::dup2(devNull, STDERR_FILENO);
+  if (devNull > STDERR_FILENO) ::close(devNull);
+}
+
+void writeToStandardOutput(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  silenceStandardError();
+  // A parent that goes away must not kill the helper with a signal in the middle of a write.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const wintext::LegacyWindowImageFunction legacyCreateWindowImage =
+      wintext::lookupLegacyWindowImage();
+  const std::vector<std::string> defaultLanguages = {"zh-Hans", "en-US"};
+  const std::vector<std::string> arguments(argv, argv + argc);
+
+  if (arguments.size() == 2 && arguments[1] == "--help") {
+    writeToStandardOutput(kHelp);
+    return 0;
+  }
+  if (arguments.size() == 2 && arguments[1] == "--version") {
+    writeToStandardOutput(std::string("wintext ") + WINTEXT_VERSION + "\n");
+    return 0;
+  }
+
+  if (std::optional<std::string> imagePath = wintext::flagValue(arguments, "--image")) {
+    wintext::emit({{"error", "FAILED: reading image files is not available in this build yet"}});
+    return 1;
+  }
+
+  wintext::SystemServices services = wintext::makeSystemServices();
+  wintext::Helper helper({.permission = *services.permission});
+  (void)legacyCreateWindowImage;
+  wintext::runServiceMode(helper);
+}

@@ -13,9 +13,9 @@ using ReplyMap = nlohmann::json;
 /// The line written in place of a reply that cannot be encoded.
 inline constexpr const char* kFallbackLine = "{\"error\":\"encode\"}\n";
 
-/// The bytes of the reply line for `reply`: its compact JSON text and one line feed, or the fallback
-/// line when the reply cannot be encoded (a float that is infinite or not a number, a string that
-/// is not UTF-8).
+/// The bytes of the reply line for `reply`: its compact JSON text and one line feed, or the
+/// fallback line when the reply cannot be encoded (a float that is infinite or not a number, a
+/// string that is not UTF-8).
 std::string replyLine(const ReplyMap& reply);
 
 /// Writes the reply line for `reply` to standard output in one write, with no buffer of the process

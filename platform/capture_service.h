@@ -70,7 +70,8 @@ class CaptureService {
 
 /// The older window-image entry point: an image of window `windowId` (with list option 8, "this
 /// window only"), or nothing when no image can be made. `bounds` null (infinite origin) means "the
-/// window's own bounds"; image option 9 leaves out framing effects and asks for the best resolution.
+/// window's own bounds"; image option 9 leaves out framing effects and asks for the best
+/// resolution.
 using LegacyWindowImageFunction = std::optional<Image> (*)(Rect bounds, std::uint32_t listOption,
                                                            std::uint32_t windowId,
                                                            std::uint32_t imageOption);

@@ -10,7 +10,8 @@
 namespace wintext {
 
 /// An immutable bitmap of 8-bit RGBA pixels: rows from top to bottom, 4 × width bytes per row,
-/// alpha not premultiplied. Copies are cheap and share the pixels; the pixels go with the last copy.
+/// alpha not premultiplied. Copies are cheap and share the pixels; the pixels go with the last
+/// copy.
 class Image {
  public:
   /// Takes `rgba`, which must hold exactly 4 × width × height bytes; width and height are > 0.

@@ -14,12 +14,26 @@ struct Rect {
   double height = 0;
 };
 
-inline double minX(const Rect& r) { return r.width < 0 ? r.x + r.width : r.x; }
-inline double minY(const Rect& r) { return r.height < 0 ? r.y + r.height : r.y; }
-inline double widthOf(const Rect& r) { return std::fabs(r.width); }
-inline double heightOf(const Rect& r) { return std::fabs(r.height); }
-inline double maxX(const Rect& r) { return minX(r) + widthOf(r); }
-inline double maxY(const Rect& r) { return minY(r) + heightOf(r); }
-inline Rect standardized(const Rect& r) { return {minX(r), minY(r), widthOf(r), heightOf(r)}; }
+inline double minX(const Rect& r) {
+  return r.width < 0 ? r.x + r.width : r.x;
+}
+inline double minY(const Rect& r) {
+  return r.height < 0 ? r.y + r.height : r.y;
+}
+inline double widthOf(const Rect& r) {
+  return std::fabs(r.width);
+}
+inline double heightOf(const Rect& r) {
+  return std::fabs(r.height);
+}
+inline double maxX(const Rect& r) {
+  return minX(r) + widthOf(r);
+}
+inline double maxY(const Rect& r) {
+  return minY(r) + heightOf(r);
+}
+inline Rect standardized(const Rect& r) {
+  return {minX(r), minY(r), widthOf(r), heightOf(r)};
+}
 
 }  // namespace wintext

@@ -11,8 +11,8 @@ namespace wintext {
 ///
 /// Two kinds exist. The helper's own failure (a "helper error") carries a message that reaches the
 /// parent unchanged, such as "CAPTURE_FAILED". Every other failure carries a description that says
-/// which component failed and why ("recognizer: no installed model for 'xx'"); it reaches the parent
-/// behind the prefix "FAILED: ".
+/// which component failed and why ("recognizer: no installed model for 'xx'"); it reaches the
+/// parent behind the prefix "FAILED: ".
 class Error {
  public:
   static Error helper(std::string message) { return Error(true, std::move(message)); }

@@ -58,10 +58,11 @@ using ObservationList = std::vector<std::shared_ptr<const TextObservation>>;
 class TextRecognizer {
  public:
   virtual ~TextRecognizer() = default;
-  /// Reads the text lines of `image`, in reading order. `fast` selects the fast level, which uses the
-  /// recogniser's default languages and ignores `languages`; the accurate level uses `languages`
-  /// (identifiers such as "zh-Hans", "en-US") in order of preference. An image without text gives an
-  /// empty list. Fails when the recogniser cannot run, for instance for a language with no model.
+  /// Reads the text lines of `image`, in reading order. `fast` selects the fast level, which uses
+  /// the recogniser's default languages and ignores `languages`; the accurate level uses
+  /// `languages` (identifiers such as "zh-Hans", "en-US") in order of preference. An image without
+  /// text gives an empty list. Fails when the recogniser cannot run, for instance for a language
+  /// with no model.
   virtual Result<ObservationList> recognize(const Image& image, bool fast,
                                             const std::vector<std::string>& languages) = 0;
 };

@@ -1,0 +1,126 @@
+#include "app/request.h"
+
+#include <algorithm>
+
+namespace wintext {
+namespace {
+
+using json = nlohmann::json;
+
+const std::vector<std::string> kRequestKeys = {"cmd",     "owner",     "level",
+                                               "regions", "languages", "minScale"};
+
+bool isNumber(const json& value) {
+  return value.is_number();
+}
+
+std::optional<std::vector<std::string>> stringListFrom(const json& value) {
+  if (!value.is_array()) return std::nullopt;
+  std::vector<std::string> strings;
+  strings.reserve(value.size());
+  for (const json& element : value) {
+    if (!element.is_string()) return std::nullopt;
+    strings.push_back(element.get<std::string>());
+  }
+  return strings;
+}
+
+Error fieldError(const char* key, const char* expected) {
+  return Error::failure(std::string("request: \"") + key + "\" must be " + expected);
+}
+
+// Reads an optional member: a missing key and null are absent; another type is an error.
+template <class T, class Convert>
+Result<std::optional<T>> optionalField(const json& object, const char* key, const char* expected,
+                                       Convert convert) {
+  auto member = object.find(key);
+  if (member == object.end() || member->is_null()) return std::optional<T>();
+  std::optional<T> value = convert(*member);
+  if (!value) return fieldError(key, expected);
+  return value;
+}
+
+std::optional<std::string> stringFrom(const json& value) {
+  if (!value.is_string()) return std::nullopt;
+  return value.get<std::string>();
+}
+
+std::optional<double> numberFrom(const json& value) {
+  if (!isNumber(value)) return std::nullopt;
+  return value.get<double>();
+}
+
+}  // namespace
+
+std::optional<RegionList> regionListFrom(const json& value) {
+  if (!value.is_array()) return std::nullopt;
+  RegionList regions;
+  regions.reserve(value.size());
+  for (const json& inner : value) {
+    if (!inner.is_array()) return std::nullopt;
+    std::vector<double>& region = regions.emplace_back();
+    region.reserve(inner.size());
+    for (const json& number : inner) {
+      if (!isNumber(number)) return std::nullopt;
+      region.push_back(number.get<double>());
+    }
+  }
+  return regions;
+}
+
+Result<json> parseJson(std::string_view bytes, const std::vector<std::string>& keptKeys) {
+  // Members of the top-level object under other keys are dropped as they are parsed; nested values
+  // are still checked for syntax.
+  json::parser_callback_t keep = [&](int depth, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::key && depth == 1) {
+      return std::find(keptKeys.begin(), keptKeys.end(), parsed.get_ref<const std::string&>()) !=
+             keptKeys.end();
+    }
+    return true;
+  };
+  json value;
+  try {
+    value = json::parse(bytes.begin(), bytes.end(), keep);
+  } catch (const json::parse_error& error) {
+    return Error::failure("request: not valid JSON (syntax error at byte " +
+                          std::to_string(error.byte) + ")");
+  } catch (const json::exception&) {
+    // The parser refuses numbers beyond the range of a 64-bit float this way.
+    return Error::failure("request: a number is out of range");
+  }
+  return value;
+}
+
+Result<Request> decodeRequest(std::string_view bytes) {
+  Result<json> parsed = parseJson(bytes, kRequestKeys);
+  if (!parsed) return parsed.error();
+  const json& object = *parsed;
+  if (!object.is_object()) return Error::failure("request: not a JSON object");
+
+  Request request;
+  auto cmd = object.find("cmd");
+  if (cmd == object.end()) return Error::failure("request: \"cmd\" is missing");
+  if (!cmd->is_string()) return fieldError("cmd", "a string");
+  request.cmd = cmd->get<std::string>();
+
+  auto owner = optionalField<std::string>(object, "owner", "a string", stringFrom);
+  if (!owner) return owner.error();
+  request.owner = std::move(*owner);
+  auto level = optionalField<std::string>(object, "level", "a string", stringFrom);
+  if (!level) return level.error();
+  request.level = std::move(*level);
+  auto regions =
+      optionalField<RegionList>(object, "regions", "an array of arrays of numbers", regionListFrom);
+  if (!regions) return regions.error();
+  request.regions = std::move(*regions);
+  auto languages = optionalField<std::vector<std::string>>(object, "languages",
+                                                           "an array of strings", stringListFrom);
+  if (!languages) return languages.error();
+  request.languages = std::move(*languages);
+  auto minScale = optionalField<double>(object, "minScale", "a number", numberFrom);
+  if (!minScale) return minScale.error();
+  request.minScale = *minScale;
+  return request;
+}
+
+}  // namespace wintext

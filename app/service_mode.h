@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/helper.h"
+
+namespace wintext {
+
+/// Answers every non-blank line read from `inputFd` with one reply line on standard output, in
+/// order, until the input ends; then returns. Lines are repaired to UTF-8, stripped of their
+/// terminator and trimmed first.
+void runLineLoop(Helper& helper, int inputFd);
+
+/// Runs the line loop on a request thread of its own and parks the calling thread for good; the
+/// process ends with status 0 when standard input ends.
+[[noreturn]] void runServiceMode(Helper& helper);
+
+}  // namespace wintext

@@ -1,0 +1,208 @@
+#include <xcb/composite.h>
+
+#include "platform/system_services.h"
+#include "platform/x11/x11_clients.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_pixels.h"
+#include "platform/x11/x11_services.h"
+
+namespace wintext {
+
+namespace {
+
+using x11::answer;
+using x11::Connection;
+using x11::requestError;
+using x11::windowName;
+
+/// Larger images than this cannot come from a real window; they are refused before allocating.
+constexpr std::int64_t kMaxImageSide = 1 << 15;
+
+class X11ShareableWindow : public ShareableWindow {
+ public:
+  explicit X11ShareableWindow(xcb_window_t client) : client_(client) {}
+  std::uint32_t windowID() const override { return client_; }
+
+ private:
+  xcb_window_t client_;
+};
+
+/// Where a client's content lies: its size, and its offset inside its top-level window's pixmap.
+struct ClientPlacement {
+  xcb_window_t topLevel = XCB_NONE;
+  int depth = 0;
+  int offsetX = 0;
+  int offsetY = 0;
+  int width = 0;
+  int height = 0;
+};
+
+Result<ClientPlacement> placementOf(Connection& connection, xcb_window_t client) {
+  xcb_connection_t* c = connection.xcb();
+  const std::string what = "window " + windowName(client);
+  auto attributes = answer(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, client));
+  if (!attributes) return requestError(what, attributes.error.get());
+  if (attributes.reply->map_state != XCB_MAP_STATE_VIEWABLE)
+    return Error::failure("x11: window " + windowName(client) + " is not viewable");
+  Result<xcb_window_t> topLevel = x11::topLevelOf(connection, client);
+  if (!topLevel) return topLevel.error();
+
+  auto geometry = xcb_get_geometry(c, client);
+  auto frame = xcb_get_geometry(c, *topLevel);
+  auto offset = xcb_translate_coordinates(c, client, *topLevel, 0, 0);
+  auto clientGeometry = answer(c, xcb_get_geometry_reply, geometry);
+  auto frameGeometry = answer(c, xcb_get_geometry_reply, frame);
+  auto clientOffset = answer(c, xcb_translate_coordinates_reply, offset);
+  if (!clientGeometry) return requestError(what, clientGeometry.error.get());
+  if (!frameGeometry) return requestError(what, frameGeometry.error.get());
+  if (!clientOffset) return requestError(what, clientOffset.error.get());
+  // The top-level's pixmap includes its border; translated coordinates start inside it.
+  int border = frameGeometry.reply->border_width;
+  return ClientPlacement{*topLevel,
+                         frameGeometry.reply->depth,
+                         clientOffset.reply->dst_x + border,
+                         clientOffset.reply->dst_y + border,
+                         clientGeometry.reply->width,
+                         clientGeometry.reply->height};
+}
+
+/// Frees a named pixmap when the capture is done with it, whatever the outcome.
+class NamedPixmap {
+ public:
+  NamedPixmap(xcb_connection_t* c, xcb_pixmap_t pixmap) : c_(c), pixmap_(pixmap) {}
+  ~NamedPixmap() { xcb_free_pixmap(c_, pixmap_); }
+  NamedPixmap(const NamedPixmap&) = delete;
+  NamedPixmap& operator=(const NamedPixmap&) = delete;
+  xcb_pixmap_t id() const { return pixmap_; }
+
+ private:
+  xcb_connection_t* c_;
+  xcb_pixmap_t pixmap_;
+};
+
+Result<Image> captureClient(Connection& connection, xcb_window_t client, std::int64_t width,
+                            std::int64_t height) {
+  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide)
+    return Error::failure("x11: capture size " + std::to_string(width) + "x" +
+                          std::to_string(height) + " out of range");
+  Result<ClientPlacement> placement = placementOf(connection, client);
+  if (!placement) return placement.error();
+  connection.awaitRepaint(placement->topLevel);
+
+  xcb_connection_t* c = connection.xcb();
+  const std::string what = "window " + windowName(client);
+  NamedPixmap pixmap(c, xcb_generate_id(c));
+  x11::ErrorReply named{xcb_request_check(
+      c, xcb_composite_name_window_pixmap_checked(c, placement->topLevel, pixmap.id()))};
+  if (named || connection.broken()) return requestError(what, named.get());
+  Result<x11::RawPixels> pixels =
+      connection.readPixels(pixmap.id(), placement->depth, placement->offsetX, placement->offsetY,
+                            placement->width, placement->height, what);
+  if (!pixels) return pixels.error();
+  std::vector<std::uint8_t> rgba = x11::rgbaFromServerPixels(*pixels);
+  if (placement->width != width || placement->height != height) {
+    rgba = x11::resampleRgba(rgba, placement->width, placement->height, int(width), int(height));
+  }
+  return Image(int(width), int(height), std::move(rgba));
+}
+
+class X11CaptureService : public CaptureService {
+ public:
+  bool isAvailable() override {
+    x11::Display::Lease connection = x11::Display::shared().acquire();
+    return connection && connection->hasComposite();
+  }
+
+  void getShareableContent(bool, bool, ContentHandler completion) override {
+    completion(shareableWindows());
+  }
+
+  ContentFilter filterForWindow(std::shared_ptr<const ShareableWindow> window) override {
+    return ContentFilter{std::move(window), 1.0f};
+  }
+
+  void captureImage(const ContentFilter& filter, const StreamConfiguration& configuration,
+                    ImageHandler completion) override {
+    completion(capture(filter, configuration));
+  }
+
+ private:
+  static Result<ShareableWindows> shareableWindows() {
+    x11::Display::Lease connection = x11::Display::shared().acquire();
+    if (!connection) return Error::failure("x11: cannot connect to the display");
+    if (!connection->hasComposite()) return Error::failure("x11: the display has no Composite");
+    xcb_connection_t* c = connection->xcb();
+    std::vector<xcb_window_t> clients = x11::listClientWindows(*connection);
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    for (xcb_window_t client : clients) cookies.push_back(xcb_get_window_attributes(c, client));
+    ShareableWindows windows;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      auto attributes = answer(c, xcb_get_window_attributes_reply, cookies[i]);
+      if (attributes && attributes.reply->map_state == XCB_MAP_STATE_VIEWABLE)
+        windows.push_back(std::make_shared<X11ShareableWindow>(clients[i]));
+    }
+    if (connection->broken()) return requestError("listing windows", nullptr);
+    return windows;
+  }
+
+  static Result<Image> capture(const ContentFilter& filter,
+                               const StreamConfiguration& configuration) {
+    if (!filter.window) return Error::failure("x11: no window to capture");
+    x11::Display::Lease connection = x11::Display::shared().acquire();
+    if (!connection) return Error::failure("x11: cannot connect to the display");
+    if (!connection->hasComposite()) return Error::failure("x11: the display has no Composite");
+    return captureClient(*connection, filter.window->windowID(), configuration.width,
+                         configuration.height);
+  }
+};
+
+/// The client's pixels that lie on the screen, read from the window itself, in an image of the
+/// client's full size (black where it lies off screen).
+std::optional<Image> readVisiblePixels(Connection& connection, xcb_window_t client) {
+  xcb_connection_t* c = connection.xcb();
+  auto attributesCookie = xcb_get_window_attributes(c, client);
+  auto geometryCookie = xcb_get_geometry(c, client);
+  auto originCookie = xcb_translate_coordinates(c, client, connection.root(), 0, 0);
+  auto attributes = answer(c, xcb_get_window_attributes_reply, attributesCookie);
+  auto geometry = answer(c, xcb_get_geometry_reply, geometryCookie);
+  auto origin = answer(c, xcb_translate_coordinates_reply, originCookie);
+  if (!attributes || !geometry || !origin) return std::nullopt;
+  if (attributes.reply->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
+
+  int width = geometry.reply->width, height = geometry.reply->height;
+  int left = std::max(0, -int(origin.reply->dst_x));
+  int top = std::max(0, -int(origin.reply->dst_y));
+  int right = std::min(width, connection.screenWidth() - origin.reply->dst_x);
+  int bottom = std::min(height, connection.screenHeight() - origin.reply->dst_y);
+  if (right <= left || bottom <= top) return std::nullopt;
+
+  Result<x11::RawPixels> pixels = connection.readPixels(
+      client, geometry.reply->depth, left, top, right - left, bottom - top, "window");
+  if (!pixels) return std::nullopt;
+  std::vector<std::uint8_t> visible = x11::rgbaFromServerPixels(*pixels);
+  std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4, 0);
+  for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  std::size_t rowBytes = std::size_t(right - left) * 4;
+  for (int y = top; y < bottom; ++y) {
+    std::copy_n(visible.data() + std::size_t(y - top) * rowBytes, rowBytes,
+                rgba.data() + (std::size_t(y) * width + left) * 4);
+  }
+  return Image(width, height, std::move(rgba));
+}
+
+}  // namespace
+
+std::unique_ptr<CaptureService> makeX11CaptureService() {
+  return std::make_unique<X11CaptureService>();
+}
+
+std::optional<Image> createX11WindowImage(Rect, std::uint32_t, std::uint32_t windowId,
+                                          std::uint32_t) {
+  x11::Display::Lease connection = x11::Display::shared().acquire();
+  if (!connection) return std::nullopt;
+  return readVisiblePixels(*connection, windowId);
+}
+
+LegacyWindowImageFunction lookupLegacyWindowImage() { return &createX11WindowImage; }
+
+}  // namespace wintext

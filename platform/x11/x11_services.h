@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/capture_service.h"
+#include "platform/permission.h"
+#include "platform/window_list.h"
+
+namespace wintext {
+
+// The X11 backend. All of its objects share the process's one display connection, which is
+// opened on first use ($DISPLAY), dropped when it fails and opened again by the next use, so a
+// restarted X server is picked up without restarting the process. Nothing here prints or ends
+// the process.
+
+/// The top-level client windows of the display, front to back. Nothing when the display cannot
+/// be reached.
+std::unique_ptr<WindowList> makeX11WindowList();
+
+/// Capture is allowed when $DISPLAY is set, the display can be reached and a pixel of the root
+/// can be read (an untrusted client cannot). The same check answers a request: X11 never asks.
+std::unique_ptr<ScreenCapturePermission> makeX11Permission();
+
+/// Capture through Composite: windows come out whole even when covered or partly off screen.
+/// Available when the display offers Composite 0.2 or later.
+std::unique_ptr<CaptureService> makeX11CaptureService();
+
+/// A plain read of a window's visible pixels, without Composite, clipped to the screen (what lies
+/// off screen or, without Composite, under other windows comes out black). The same function
+/// that lookupLegacyWindowImage() gives.
+std::optional<Image> createX11WindowImage(Rect bounds, std::uint32_t listOption,
+                                          std::uint32_t windowId, std::uint32_t imageOption);
+
+}  // namespace wintext

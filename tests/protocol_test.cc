@@ -1,0 +1,171 @@
+// The service mode as a parent application meets it: the real binary, bytes on standard input,
+// exact reply lines on standard output, nothing on standard error.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/run_process.h"
+
+namespace wintext {
+namespace {
+
+using testing::builtProgram;
+using testing::ProcessOutcome;
+using testing::runProcess;
+
+const char* const kNoDisplay = "";  // access is refused without a display
+
+ProcessOutcome serve(const std::string& input, std::vector<std::string> extraArguments = {}) {
+  std::vector<std::string> arguments = {builtProgram("wintext")};
+  arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+  return runProcess(
+      {.arguments = arguments, .input = input, .environment = {{"DISPLAY", std::nullopt}}});
+}
+
+const std::string kRefused = "{\"granted\":false}\n";
+const std::string kFailedPrefix = "{\"error\":\"FAILED: ";
+
+struct ExactCase {
+  const char* name;
+  std::string input;
+  std::string output;
+};
+
+TEST(Protocol, RepliesLineByLine) {
+  const std::string nbsp = "\xC2\xA0", ideographicSpace = "\xE3\x80\x80", em = "\xE2\x80\x83";
+  const ExactCase cases[] = {
+      {"no input at all", "", ""},
+      {"blank lines only", "\n \t\n" + nbsp + ideographicSpace + "\r\n\n", ""},
+      {"one request", "{\"cmd\":\"access\"}\n", kRefused},
+      {"request", "{\"cmd\":\"request\"}\n", kRefused},
+      {"CR LF and surrounding white space",
+       " \t" + nbsp + em + "{\"cmd\":\"access\"}" + ideographicSpace + "\t\r\n", kRefused},
+      {"last line without line feed", "{\"cmd\":\"access\"}", kRefused},
+      {"last line ending in a lone carriage return", "{\"cmd\":\"access\"}\r", kRefused},
+      {"three lines, three replies in order",
+       "{\"cmd\":\"access\"}\n{\"cmd\":\"nope\"}\n\n{\"cmd\":\"request\"}\n",
+       kRefused + "{\"error\":\"UNKNOWN_COMMAND\"}\n" + kRefused},
+      {"command names are case-sensitive", "{\"cmd\":\"ACCESS\"}\n",
+       "{\"error\":\"UNKNOWN_COMMAND\"}\n"},
+      {"empty command", "{\"cmd\":\"\"}\n", "{\"error\":\"UNKNOWN_COMMAND\"}\n"},
+      {"ill-formed UTF-8 inside a string becomes U+FFFD", "{\"cmd\":\"\xFF\"}\n",
+       "{\"error\":\"UNKNOWN_COMMAND\"}\n"},
+      {"extra keys are ignored",
+       "{\"x\":{\"y\":[1,{\"z\":null}]},\"cmd\":\"access\",\"Owner\":5,\"minscale\":\"s\"}\n",
+       kRefused},
+      {"null optional fields are absent",
+       "{\"cmd\":\"access\",\"owner\":null,\"level\":null,\"regions\":null,\"languages\":null,"
+       "\"minScale\":null}\n",
+       kRefused},
+      {"well-typed optional fields",
+       "{\"cmd\":\"access\",\"owner\":\"\",\"level\":\"fast\",\"regions\":[[],[1,2,3],[0,0,1e3,4.5]"
+       "],"
+       "\"languages\":[],\"minScale\":-1}\n",
+       kRefused},
+  };
+  for (const ExactCase& c : cases) {
+    ProcessOutcome outcome = serve(c.input);
+    EXPECT_EQ(outcome.out, c.output) << c.name;
+    EXPECT_EQ(outcome.err, "") << c.name;
+    EXPECT_EQ(outcome.exitStatus, 0) << c.name;
+  }
+}
+
+TEST(Protocol, UndecodableLinesGetOneFailedReplyEach) {
+  const std::vector<std::string> lines = {
+      "\f",
+      "not json",
+      "{\"cmd\":\"access\"} trailing",
+      "{\"cmd\":\"access\"}{}",
+      "[]",
+      "\"access\"",
+      "null",
+      "{\"cmd\":1}",
+      "{\"cmd\":null}",
+      "{\"Cmd\":\"access\"}",
+      "{\"owner\":\"rekordbox\"}",
+      "{\"cmd\":\"access\",\"owner\":5}",
+      "{\"cmd\":\"access\",\"level\":true}",
+      "{\"cmd\":\"access\",\"regions\":[[1,null,3,4]]}",
+      "{\"cmd\":\"access\",\"regions\":[1,2,3,4]}",
+      "{\"cmd\":\"access\",\"regions\":[[\"1\"]]}",
+      "{\"cmd\":\"access\",\"regions\":{}}",
+      "{\"cmd\":\"access\",\"languages\":[\"en\",null]}",
+      "{\"cmd\":\"access\",\"languages\":\"en\"}",
+      "{\"cmd\":\"access\",\"minScale\":true}",
+      "{\"cmd\":\"access\",\"minScale\":\"2\"}",
+      "{\"cmd\":\"access\",\"minScale\":1e400}",
+      "{\"cmd\":\"access\",\"minScale\":NaN}",
+      "{\"cmd\":\"\xFF\""
+      "\xFF}",
+      "{\"cmd\":\"access\",}",
+  };
+  std::string input;
+  for (const std::string& line : lines) input += line + "\n";
+  ProcessOutcome outcome = serve(input);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.exitStatus, 0);
+  std::size_t start = 0;
+  for (const std::string& line : lines) {
+    std::size_t end = outcome.out.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "no reply for " << line;
+    std::string reply = outcome.out.substr(start, end - start + 1);
+    EXPECT_EQ(reply.rfind(kFailedPrefix, 0), 0u) << line << " -> " << reply;
+    start = end + 1;
+  }
+  EXPECT_EQ(start, outcome.out.size()) << "more replies than lines";
+}
+
+TEST(Protocol, HugeAndDeeplyNestedLinesAreAnswered) {
+  const std::size_t depth = 400000;
+  std::string nested = std::string(depth, '[') + std::string(depth, ']');
+  std::string input = "{\"cmd\":\"access\",\"extra\":" + nested + "}\n" +
+                      "{\"cmd\":\"access\",\"regions\":" + nested + "}\n" +
+                      "{\"cmd\":\"access\",\"pad\":\"" + std::string(8 << 20, 'a') + "\"}\n" +
+                      std::string(depth, '[') + "\n";
+  ProcessOutcome outcome = serve(input);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.exitStatus, 0);
+  ASSERT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 4);
+  std::size_t second = outcome.out.find('\n') + 1;
+  EXPECT_EQ(outcome.out.substr(0, second), kRefused);
+  EXPECT_EQ(outcome.out.compare(second, kFailedPrefix.size(), kFailedPrefix), 0);
+  std::size_t third = outcome.out.find('\n', second) + 1;
+  EXPECT_EQ(outcome.out.substr(third, kRefused.size()), kRefused);
+  std::size_t fourth = third + kRefused.size();
+  EXPECT_EQ(outcome.out.compare(fourth, kFailedPrefix.size(), kFailedPrefix), 0);
+}
+
+TEST(Protocol, ArgumentsThatDoNotSelectAnotherModeAreIgnored) {
+  const std::vector<std::vector<std::string>> argumentLists = {
+      {"--image"},
+      {"--scale", "3"},
+      {"--scale", "3", "--regions", "[[0,0,1,1]]", "--fast", "--image"},
+      {"--help", "--version"},
+      {"--version", "x"},
+      {"anything"},
+  };
+  for (const auto& extra : argumentLists) {
+    ProcessOutcome outcome = serve("{\"cmd\":\"access\"}\n", extra);
+    EXPECT_EQ(outcome.out, kRefused) << extra[0];
+    EXPECT_EQ(outcome.err, "") << extra[0];
+    EXPECT_EQ(outcome.exitStatus, 0) << extra[0];
+  }
+}
+
+TEST(Protocol, HelpAndVersionAsTheSoleArgument) {
+  ProcessOutcome help = serve("{\"cmd\":\"access\"}\n", {"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_NE(help.out.find("Usage: wintext"), std::string::npos);
+  EXPECT_NE(help.out.find("--image FILE"), std::string::npos);
+
+  ProcessOutcome version = serve("", {"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out, std::string("wintext ") + WINTEXT_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace wintext

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/arguments.h"
 #include "app/clock.h"
 #include "app/reply_writer.h"
 
@@ -29,13 +30,6 @@ bool startsWithWhiteSpace(const std::string& text) {
 }
 
 }  // namespace
-
-std::optional<std::string> flagValue(const std::vector<std::string>& arguments,
-                                     const std::string& option) {
-  const auto found = std::find(arguments.begin(), arguments.end(), option);
-  if (found == arguments.end() || found + 1 == arguments.end()) return std::nullopt;
-  return *(found + 1);
-}
 
 double numberValue(const std::optional<std::string>& text, double fallback) {
   if (!text || text->empty() || startsWithWhiteSpace(*text)) return fallback;
@@ -78,7 +72,7 @@ int runImageMode(const std::vector<std::string>& arguments, const std::string& i
     regions = decodeRegions(*text);
   }
   const double start = wallClockSeconds();
-  const bool fast = std::find(arguments.begin(), arguments.end(), "--fast") != arguments.end();
+  const bool fast = hasFlag(arguments, "--fast");
   const double minScale = numberValue(flagValue(arguments, "--min-scale"), kDefaultMinScale);
 
   Result<nlohmann::json> records =

@@ -9,11 +9,6 @@
 
 namespace wintext {
 
-/// The argument after the first occurrence of `option` (whatever it looks like), or nothing when
-/// `option` is absent or is the last argument. Later occurrences are never looked at.
-std::optional<std::string> flagValue(const std::vector<std::string>& arguments,
-                                     const std::string& option);
-
 /// A number option's value: the whole text read as a C-locale strtod number (hexadecimal, infinity
 /// and not-a-number included), or `fallback` when the text is absent, empty, starts with white
 /// space or has anything left over.

@@ -1,5 +1,7 @@
 #include "app/image_mode.h"
 
+#include "app/arguments.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

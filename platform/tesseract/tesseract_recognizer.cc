@@ -67,6 +67,33 @@ float meanConfidence(const std::vector<RecognizedLine>& lines) {
   return 100 * sum / static_cast<float>(lines.size());
 }
 
+/// True when at least half of the characters read are wide (CJK).
+bool mostlyWide(const std::vector<RecognizedLine>& lines) {
+  std::size_t wide = 0, all = 0;
+  for (const RecognizedLine& line : lines) {
+    for (const LineSymbol& symbol : line.symbols) {
+      wide += symbol.wide;
+      ++all;
+    }
+  }
+  return all > 0 && 2 * wide >= all;
+}
+
+/// Whether `candidate` reads better than `best`. Models without CJK characters read CJK text as
+/// confident Latin junk ("文件夹" -> "RHR"), so a mostly-CJK reading is kept against any reading
+/// without CJK characters, whatever its confidence.
+bool readsBetter(const std::vector<RecognizedLine>& candidate, float candidateConfidence,
+                 const std::vector<RecognizedLine>& best, float bestConfidence) {
+  if (candidateConfidence <= bestConfidence) return false;
+  if (mostlyWide(best) && !std::any_of(candidate.begin(), candidate.end(), [](const auto& line) {
+        return std::any_of(line.symbols.begin(), line.symbols.end(),
+                           [](const LineSymbol& symbol) { return symbol.wide; });
+      })) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TesseractRecognizer::EngineDeleter::operator()(tesseract::TessBaseAPI* engine) const {
@@ -118,9 +145,9 @@ Result<tesseract::TessBaseAPI*> TesseractRecognizer::engineFor(const std::string
 }
 
 Result<std::vector<RecognizedLine>> TesseractRecognizer::readLines(tesseract::TessBaseAPI& engine,
-                                                                   const RecognizerInput& input,
-                                                                   int width, int height) {
-  engine.SetImage(input.pix.get());
+                                                                   PIX* pix, int margin, int width,
+                                                                   int height) {
+  engine.SetImage(pix);
   engine.SetSourceResolution(kResolution);
   if (engine.Recognize(nullptr) != 0) {
     engine.Clear();
@@ -138,7 +165,7 @@ Result<std::vector<RecognizedLine>> TesseractRecognizer::readLines(tesseract::Te
       if (lines.empty() || iterator->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
         RecognizedLine line;
         line.confidence = iterator->Confidence(tesseract::RIL_TEXTLINE) / 100;
-        line.box = pixelBox(*iterator, tesseract::RIL_TEXTLINE, input.margin, width, height);
+        line.box = pixelBox(*iterator, tesseract::RIL_TEXTLINE, margin, width, height);
         lines.push_back(std::move(line));
         word = -1;
       }
@@ -155,9 +182,9 @@ Result<std::vector<RecognizedLine>> TesseractRecognizer::readLines(tesseract::Te
       }
       const std::size_t begin = line.text.size();
       line.text += text;
-      line.symbols.push_back(
-          {begin, line.text.size(),
-           pixelBox(*iterator, tesseract::RIL_SYMBOL, input.margin, width, height), word, wide});
+      line.symbols.push_back({begin, line.text.size(),
+                              pixelBox(*iterator, tesseract::RIL_SYMBOL, margin, width, height),
+                              word, wide});
       previousWide = wide;
     } while (iterator->Next(tesseract::RIL_SYMBOL));
   }
@@ -173,20 +200,23 @@ Result<ObservationList> TesseractRecognizer::recognize(const Image& image, bool 
   if (!models) return models.error();
   const RecognizerInput input = prepareRecognizerInput(image);
   if (input.blank) return ObservationList{};
-  if (!input.pix) return Error::failure("recognizer: cannot prepare the image");
+  if (input.variants.empty()) return Error::failure("recognizer: cannot prepare the image");
 
   std::vector<RecognizedLine> best;
   float bestConfidence = -1;
-  for (const std::string& model : *models) {
-    Result<tesseract::TessBaseAPI*> engine = engineFor(model);
-    if (!engine) return engine.error();
-    Result<std::vector<RecognizedLine>> lines =
-        readLines(**engine, input, image.width(), image.height());
-    if (!lines) return lines.error();
-    const float confidence = meanConfidence(*lines);
-    if (confidence > bestConfidence) {
-      bestConfidence = confidence;
-      best = std::move(*lines);
+  for (const PixPtr& variant : input.variants) {
+    for (const std::string& model : *models) {
+      Result<tesseract::TessBaseAPI*> engine = engineFor(model);
+      if (!engine) return engine.error();
+      Result<std::vector<RecognizedLine>> lines =
+          readLines(**engine, variant.get(), input.margin, image.width(), image.height());
+      if (!lines) return lines.error();
+      const float confidence = meanConfidence(*lines);
+      if (readsBetter(*lines, confidence, best, bestConfidence)) {
+        bestConfidence = confidence;
+        best = std::move(*lines);
+      }
+      if (bestConfidence >= kConfidentEnough) break;
     }
     if (bestConfidence >= kConfidentEnough) break;
   }

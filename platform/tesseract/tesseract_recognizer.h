@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/leptonica/leptonica_support.h"
 #include "platform/text_recognizer.h"
 
 namespace tesseract {
@@ -14,7 +15,6 @@ class TessBaseAPI;
 namespace wintext {
 
 struct RecognizedLine;
-struct RecognizerInput;
 
 /// The text recogniser on Tesseract's LSTM engine.
 ///
@@ -35,7 +35,7 @@ class TesseractRecognizer : public TextRecognizer {
   static constexpr const char* kDefaultModelDirectory = "/usr/share/tesseract-ocr/5/tessdata";
 
   /// A reading whose mean line confidence reaches this (0 to 100) ends the search for a better one.
-  static constexpr float kConfidentEnough = 88;
+  static constexpr float kConfidentEnough = 85;
 
  private:
   struct EngineDeleter {
@@ -46,9 +46,8 @@ class TesseractRecognizer : public TextRecognizer {
   Result<std::vector<std::string>> modelsFor(bool fast,
                                              const std::vector<std::string>& languages) const;
   Result<tesseract::TessBaseAPI*> engineFor(const std::string& model);
-  Result<std::vector<RecognizedLine>> readLines(tesseract::TessBaseAPI& engine,
-                                                const RecognizerInput& input, int width,
-                                                int height);
+  Result<std::vector<RecognizedLine>> readLines(tesseract::TessBaseAPI& engine, PIX* pix,
+                                                int margin, int width, int height);
 
   std::string modelDirectory_;
   std::map<std::string, Engine> engines_;

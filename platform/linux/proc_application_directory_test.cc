@@ -31,6 +31,7 @@ TEST(ProcApplicationDirectory, ReportsTheExecutableAndItsPackageVersion) {
   ASSERT_TRUE(server.running());
   // /usr/bin/sleep is listed by its package as /bin/sleep: found through the merged-/usr alias.
   ChildProcess sleeper({"/bin/sleep", "30"});
+  ASSERT_TRUE(sleeper.waitUntilExecuted());
   auto applications = makeProcApplicationDirectory();
   struct Case {
     int pid;
@@ -61,7 +62,7 @@ TEST(ProcApplicationDirectory, AReplacedExecutableKeepsItsPathWithoutTheDeletedM
   std::filesystem::copy_file("/usr/bin/sleep", copy,
                              std::filesystem::copy_options::overwrite_existing);
   ChildProcess sleeper({copy, "30"});
-  usleep(100000);  // let it exec before the file goes
+  ASSERT_TRUE(sleeper.waitUntilExecuted());
   std::filesystem::remove(copy);
   auto application = makeProcApplicationDirectory()->runningApplication(sleeper.pid());
   ASSERT_TRUE(application);
@@ -91,6 +92,7 @@ TEST(ProcApplicationDirectory, MatchesMultiArchListsByArchitecture) {
                                      "Architecture: amd64\nDescription: a tool\n more text\n"
                                      "Version: 2.0-1\n";
   ChildProcess sleeper({"/usr/bin/sleep", "30"});
+  ASSERT_TRUE(sleeper.waitUntilExecuted());
   auto application = makeProcApplicationDirectory({root + "/info", root + "/status"})
                          ->runningApplication(sleeper.pid());
   std::filesystem::remove_all(root);

@@ -35,16 +35,16 @@ constexpr int kSceneHeight = 400;
 std::string sceneFile() {
   static const std::string path = [] {
     std::string file = ::testing::TempDir() + "x11_scene_" + std::to_string(getpid()) + ".json";
-    json scene = {{"width", kSceneWidth},
-                  {"height", kSceneHeight},
-                  {"background", "#1e1e1e"},
-                  {"items",
-                   {{{"rect", {0, 0, 40, 40}}, {"fill", "#ff0000"}},
-                    {{"rect", {560, 360, 40, 40}}, {"fill", "#00ff00"}},
-                    {{"rect", {0, 360, 40, 40}}, {"fill", "#ffff00"}},
-                    {{"rect", {280, 180, 40, 40}}, {"fill", "#0000ff"}},
-                    {{"x", 60}, {"y", 90}, {"text", "Open Recent"}, {"size", 24},
-                     {"color", "#ffffff"}}}}};
+    json scene = {
+        {"width", kSceneWidth},
+        {"height", kSceneHeight},
+        {"background", "#1e1e1e"},
+        {"items",
+         {{{"rect", {0, 0, 40, 40}}, {"fill", "#ff0000"}},
+          {{"rect", {560, 360, 40, 40}}, {"fill", "#00ff00"}},
+          {{"rect", {0, 360, 40, 40}}, {"fill", "#ffff00"}},
+          {{"rect", {280, 180, 40, 40}}, {"fill", "#0000ff"}},
+          {{"x", 60}, {"y", 90}, {"text", "Open Recent"}, {"size", 24}, {"color", "#ffffff"}}}}};
     std::ofstream(file) << scene.dump();
     return file;
   }();
@@ -79,7 +79,8 @@ void expectWholeScene(const Image& image) {
     for (int x = 60; x < 260; ++x) bright += pixel(image, x, y).r > 200;
   EXPECT_GT(bright, 150) << "text";
   int alphaBelowOpaque = 0;
-  for (std::size_t i = 3; i < image.rgba().size(); i += 4) alphaBelowOpaque += image.rgba()[i] != 255;
+  for (std::size_t i = 3; i < image.rgba().size(); i += 4)
+    alphaBelowOpaque += image.rgba()[i] != 255;
   EXPECT_EQ(alphaBelowOpaque, 0);
 }
 
@@ -125,7 +126,8 @@ class X11Backend : public ::testing::TestWithParam<bool> {
       found = entry;
       return entry && entry->value("onScreen", false);
     });
-    EXPECT_TRUE(listed) << "window " << id << " not listed on screen";
+    EXPECT_TRUE(listed) << "window " << id << " not listed on screen in "
+                        << list->copyWindowInfo().value_or(json()).dump();
     return found.value_or(json());
   }
 
@@ -246,9 +248,9 @@ TEST_P(X11Backend, HiddenOrDestroyedWindowsGiveCleanErrors) {
   }));
   Result<Image> hidden = captureThroughService(window.id(), 600, 400);
   ASSERT_FALSE(hidden);
-  EXPECT_EQ(hidden.error().text(),
-            "x11: window 0x" + (std::stringstream() << std::hex << window.id()).str() +
-                " is not viewable");
+  EXPECT_EQ(hidden.error().text(), "x11: window 0x" +
+                                       (std::stringstream() << std::hex << window.id()).str() +
+                                       " is not viewable");
 
   doomed.close();
   Result<Image> gone = capture.image(*doomedTarget);
@@ -361,15 +363,19 @@ TEST(X11BackendWithoutDisplay, ListsNothingAndGrantsNothing) {
   const char* saved = std::getenv("DISPLAY");
   std::string previous = saved ? saved : "";
   for (const char* display : {static_cast<const char*>(nullptr), ":31999"}) {
-    if (display) setenv("DISPLAY", display, 1);
-    else unsetenv("DISPLAY");
+    if (display)
+      setenv("DISPLAY", display, 1);
+    else
+      unsetenv("DISPLAY");
     EXPECT_FALSE(makeX11WindowList()->copyWindowInfo());
     EXPECT_FALSE(makeX11Permission()->preflight());
     EXPECT_FALSE(makeX11CaptureService()->isAvailable());
     EXPECT_FALSE(createX11WindowImage({}, 8, 1, 9));
   }
-  if (saved) setenv("DISPLAY", previous.c_str(), 1);
-  else unsetenv("DISPLAY");
+  if (saved)
+    setenv("DISPLAY", previous.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
 }
 
 }  // namespace

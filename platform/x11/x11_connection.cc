@@ -44,11 +44,10 @@ std::string windowName(std::uint32_t window) {
 
 Error requestError(const std::string& what, const xcb_generic_error_t* error) {
   if (error == nullptr) return Error::failure("x11: " + what + ": connection to the display lost");
-  static const char* const kNames[] = {"Success",  "BadRequest", "BadValue",  "BadWindow",
-                                       "BadPixmap", "BadAtom",   "BadCursor", "BadFont",
-                                       "BadMatch", "BadDrawable", "BadAccess", "BadAlloc",
-                                       "BadColormap", "BadGContext", "BadIDChoice", "BadName",
-                                       "BadLength", "BadImplementation"};
+  static const char* const kNames[] = {
+      "Success",     "BadRequest",  "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
+      "BadCursor",   "BadFont",     "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
+      "BadColormap", "BadGContext", "BadIDChoice", "BadName",     "BadLength", "BadImplementation"};
   std::string name = error->error_code < std::size(kNames)
                          ? kNames[error->error_code]
                          : "error " + std::to_string(error->error_code);
@@ -295,9 +294,9 @@ Result<RawPixels> Connection::readPixels(xcb_drawable_t drawable, int depth, int
     if (broken()) return requestError(what, nullptr);
     sharedMemoryFailed = true;
   }
-  auto image = answer(xcb_, xcb_get_image_reply,
-                      xcb_get_image(xcb_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, width, height,
-                                    ~0u));
+  auto image =
+      answer(xcb_, xcb_get_image_reply,
+             xcb_get_image(xcb_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, width, height, ~0u));
   if (!image) return requestError(what, image.error.get());
   // The plain read worked where shared memory did not (a display on another host): stop trying.
   if (sharedMemoryFailed) sharedMemoryUsable_ = false;
@@ -382,6 +381,8 @@ Display::Lease::~Lease() {
   if (display_->connection_ && display_->connection_->broken()) display_->connection_.reset();
 }
 
-Display::Lease Display::acquire() { return Lease(*this, std::unique_lock(mutex_)); }
+Display::Lease Display::acquire() {
+  return Lease(*this, std::unique_lock(mutex_));
+}
 
 }  // namespace wintext::x11

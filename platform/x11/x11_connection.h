@@ -36,8 +36,8 @@ struct Answer {
 /// Waits for the reply of `cookie` with `replyFunction` (one of xcb's *_reply functions), reading
 /// an X error as a value.
 template <class T, class Cookie>
-Answer<T> answer(xcb_connection_t* c, T* (*replyFunction)(xcb_connection_t*, Cookie,
-                                                          xcb_generic_error_t**),
+Answer<T> answer(xcb_connection_t* c,
+                 T* (*replyFunction)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
                  Cookie cookie) {
   xcb_generic_error_t* error = nullptr;
   T* reply = replyFunction(c, cookie, &error);
@@ -125,8 +125,8 @@ class Connection {
   void queryExtensions();
   void redirectTopLevels();
   bool pixelFormatIs32Bit(int depth) const;
-  std::optional<RawPixels> readThroughSharedMemory(xcb_drawable_t drawable, int x, int y,
-                                                  int width, int height);
+  std::optional<RawPixels> readThroughSharedMemory(xcb_drawable_t drawable, int x, int y, int width,
+                                                   int height);
   bool ensureSharedMemory(std::size_t size);
   void releaseSharedMemory();
 

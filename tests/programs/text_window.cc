@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
         std::printf("0x%x\n", window.id());
         std::fflush(stdout);
         announced = true;
+        continue;  // the round trip may have queued events: handle them before blocking
       }
       pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {0, POLLIN, 0}};
       int count = inputOpen && announced ? 2 : 1;

@@ -100,6 +100,22 @@ void ChildProcess::stop(int signal) {
   pid_ = -1;
 }
 
+bool ChildProcess::waitUntilExecuted() {
+  auto exe = [](const std::string& link) {
+    char target[4096];
+    ssize_t length = readlink(link.c_str(), target, sizeof target);
+    return length > 0 ? std::string(target, std::size_t(length)) : std::string();
+  };
+  std::string self = exe("/proc/self/exe");
+  std::string child = "/proc/" + std::to_string(pid_) + "/exe";
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    std::string now = exe(child);
+    if (!now.empty() && now != self) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 bool ChildProcess::running() {
   if (pid_ <= 0) return false;
   int status = 0;

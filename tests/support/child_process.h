@@ -39,6 +39,9 @@ class ChildProcess {
   /// Sends `signal` and waits for the process to end. Idempotent.
   void stop(int signal = 9);
   bool running();
+  /// Waits until the child runs its own program (no longer a copy of the test process), so that
+  /// /proc shows that program. False after a few seconds without it.
+  bool waitUntilExecuted();
 
  private:
   pid_t pid_ = -1;

@@ -25,17 +25,34 @@ bool displayReady(const std::string& display, bool needWindowManager) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const char name[] = "_NET_SUPPORTING_WM_CHECK";
     auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    auto* property = atom ? xcb_get_property_reply(c,
-                                                   xcb_get_property(c, 0, screen->root, atom->atom,
-                                                                    XCB_ATOM_WINDOW, 0, 1),
-                                                   nullptr)
-                          : nullptr;
+    auto* property =
+        atom ? xcb_get_property_reply(
+                   c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+                   nullptr)
+             : nullptr;
     ready = property && xcb_get_property_value_length(property) == 4;
     std::free(property);
     std::free(atom);
   }
   xcb_disconnect(c);
   return ready;
+}
+
+void wakeWindowManager(const std::string& display) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  if (!xcb_connection_has_error(c)) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const char name[] = "_WINTEXT_TEST_WAKE";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    if (atom) {
+      std::uint32_t value = 1;
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom->atom, XCB_ATOM_CARDINAL, 32,
+                          1, &value);
+      std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    std::free(atom);
+  }
+  xcb_disconnect(c);
 }
 
 }  // namespace
@@ -69,7 +86,7 @@ bool XvfbServer::start(std::optional<int> displayNumber) {
   std::vector<std::string> argv = {"Xvfb"};
   if (displayNumber) argv.push_back(":" + std::to_string(*displayNumber));
   argv.insert(argv.end(), {"-displayfd", std::to_string(ready[1]), "-screen", "0", "1920x1080x24",
-                          "-nolisten", "tcp", "-noreset"});
+                           "-nolisten", "tcp", "-noreset"});
   if (!options_.composite) {
     argv.push_back("-extension");
     argv.push_back("Composite");
@@ -118,7 +135,7 @@ bool XvfbServer::waitForWindowManager() {
 
 TestWindow& XvfbServer::startWindow(const TestWindow::Options& options) {
   std::vector<std::string> argv = {programPath("text_window"), "--instance", options.instance,
-                                    "--class", options.className};
+                                   "--class", options.className};
   auto add = [&](const char* flag, const std::string& value) {
     if (value.empty()) return;
     argv.push_back(flag);
@@ -136,7 +153,14 @@ TestWindow& XvfbServer::startWindow(const TestWindow::Options& options) {
   processOptions.environment["DISPLAY"] = display_;
   auto window = std::make_unique<TestWindow>();
   window->process_ = std::make_unique<ChildProcess>(argv, processOptions);
-  std::optional<std::string> id = window->process_->readLine(10s);
+  // Right after start-up openbox sometimes sleeps on events it has already read, until another
+  // event reaches it; a property change on the root wakes it.
+  std::optional<std::string> id;
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       !id && std::chrono::steady_clock::now() < deadline;) {
+    id = window->process_->readLine(200ms);
+    if (!id) wakeWindowManager(display_);
+  }
   if (id) {
     window->id_ = std::uint32_t(std::stoul(*id, nullptr, 16));
   } else {

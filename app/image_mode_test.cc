@@ -1,6 +1,7 @@
 #include "app/image_mode.h"
 
 #include "app/arguments.h"
+#include "platform/fake/fake_text_recognizer.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,58 @@ TEST(DecodeRegionsTest, AcceptsOnlyArraysOfArraysOfNumbers) {
       {"[[1e400]]", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(decodeRegions(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace wintext
+
+namespace wintext {
+namespace {
+
+std::string runCapturingOutput(const std::vector<std::string>& arguments,
+                               TextRecognizer& recognizer, int& status) {
+  ::testing::internal::CaptureStdout();
+  status = runImageMode(arguments, WINTEXT_SOURCE_DIR "/tests/fixtures/latin.png", recognizer,
+                        {"zh-Hans", "en-US"});
+  return ::testing::internal::GetCapturedStdout();
+}
+
+TEST(RunImageModeTest, RecognitionFailureGivesOneFailedLineAndStatus1) {
+  FakeTextRecognizer recognizer;
+  recognizer.queueAnswer(ObservationList{});
+  recognizer.queueAnswer(Error::failure("recognizer: broken"));
+  int status = -1;
+  const std::string out = runCapturingOutput(
+      {"wintext", "--image", "latin.png", "--regions", "[[0,0,50,30],[50,0,50,30]]"}, recognizer,
+      status);
+  EXPECT_EQ(out, "{\"error\":\"FAILED: recognizer: broken\"}\n");
+  EXPECT_EQ(status, 1);
+}
+
+TEST(RunImageModeTest, PassesDefaultLanguagesFastAndMinScaleOn) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool fast;
+    int width;  // of the cut-out of the whole 200 × 36 image
+  } cases[] = {
+      {{"wintext"}, false, 200},
+      {{"wintext", "--scale", "1"}, false, 400},
+      {{"wintext", "--scale", "1", "--min-scale", "3"}, false, 600},
+      {{"wintext", "--scale", "--fast"}, true, 200},
+      {{"wintext", "--min-scale", "--fast", "--scale", "1"}, true, 400},
+  };
+  for (const Case& c : cases) {
+    FakeTextRecognizer recognizer;
+    int status = -1;
+    const std::string out = runCapturingOutput(c.arguments, recognizer, status);
+    EXPECT_EQ(status, 0) << out;
+    ASSERT_EQ(recognizer.calls().size(), 1u);
+    EXPECT_EQ(recognizer.calls()[0].fast, c.fast);
+    EXPECT_EQ(recognizer.calls()[0].width, c.width);
+    const std::vector<std::string> languages =
+        c.fast ? std::vector<std::string>{} : std::vector<std::string>{"zh-Hans", "en-US"};
+    EXPECT_EQ(recognizer.calls()[0].languages, languages);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// The image-file mode through the real binary: one reply line, the exit status, nothing on standard
+// error. Reads the rendered fixtures of tests/fixtures with the real recogniser.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/run_process.h"
+
+namespace wintext {
+namespace {
+
+using nlohmann::json;
+using testing::builtProgram;
+using testing::ProcessOutcome;
+using testing::runProcess;
+using testing::sourceFile;
+
+ProcessOutcome runWintext(const std::vector<std::string>& options) {
+  std::vector<std::string> arguments = {builtProgram("wintext")};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  return runProcess({.arguments = arguments, .input = "", .environment = {}});
+}
+
+std::string fixturePath(const std::string& name) {
+  return sourceFile("tests/fixtures/" + name);
+}
+
+TEST(ImageMode, UnreadableFilesGiveCannotReadImageWhateverTheOptions) {
+  const std::vector<std::string> paths = {fixturePath("missing.png"), fixturePath("latin.json"),
+                                          sourceFile("tests/fixtures"), ""};
+  for (const std::string& path : paths) {
+    const ProcessOutcome outcome =
+        runWintext({"--image", path, "--scale", "x", "--regions", "[[", "--fast"});
+    EXPECT_EQ(outcome.out, "{\"error\":\"cannot read image\"}\n") << path;
+    EXPECT_EQ(outcome.exitStatus, 1) << path;
+    EXPECT_EQ(outcome.err, "") << path;
+  }
+}
+
+TEST(ImageMode, ReadsTheRegionsThatTheOptionsSelect) {
+  const std::string latin1x = fixturePath("latin.png");
+  const std::string latin2x = fixturePath("latin@2x.png");
+  const json whole = json::array({{0, 0, 200, 36}});
+  const json half = json::array({{0, 0, 100, 18}});
+  struct Case {
+    std::vector<std::string> options;
+    json expectedRects;
+  } cases[] = {
+      {{"--image", latin2x}, whole},
+      {{"--image", latin1x, "--scale", "1e0"}, whole},
+      {{"--image", latin1x, "--scale", "0x1p1"}, half},
+      // Unusable scales fall back to 2.
+      {{"--image", latin2x, "--scale", " 1"}, whole},
+      {{"--image", latin2x, "--scale", "1x"}, whole},
+      {{"--image", latin2x, "--scale", "--fast"}, whole},
+      {{"--image", latin2x, "--scale"}, whole},
+      {{"--image", latin2x, "--scale", "0"}, whole},
+      {{"--image", latin2x, "--scale", "-1"}, whole},
+      {{"--image", latin2x, "--scale", "inf"}, whole},
+      {{"--image", latin2x, "--scale", "nan"}, whole},
+      // Only the first --image counts; options may come first.
+      {{"--fast", "--image", latin2x, "--image", fixturePath("missing.png")}, whole},
+      {{"--image", latin2x, "--regions", "[]"}, json::array()},
+      {{"--image", latin2x, "--regions", "[[1, 2, 3]]"}, json::array()},
+      {{"--image", latin2x, "--regions", "[[0, 0, 100, 36], [1], [100.04, 0, 100, 36]]"},
+       {{0, 0, 100, 36}, {100, 0, 100, 36}}},
+      // Undecodable regions: the whole image.
+      {{"--image", latin2x, "--regions", "not json"}, whole},
+      {{"--image", latin2x, "--regions", "[[\"0\", 0, 10, 10]]"}, whole},
+      {{"--image", latin2x, "--regions", "[[0, 0, 10, true]]"}, whole},
+      {{"--image", latin2x, "--regions"}, whole},
+      // Whatever the minimum scale, the rectangles stay in region units.
+      {{"--image", latin1x, "--scale", "1", "--min-scale", "4"}, whole},
+      {{"--image", latin1x, "--scale", "1", "--min-scale", "nan"}, whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    const ProcessOutcome outcome = runWintext(c.options);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.err, "");
+    ASSERT_EQ(outcome.out.find('\n'), outcome.out.size() - 1);
+    const json reply = json::parse(outcome.out);
+    ASSERT_EQ(reply.size(), 2u) << reply;
+    const double ocrMs = reply.at("ocrMs").get<double>();
+    EXPECT_GE(ocrMs, 0);
+    EXPECT_EQ(ocrMs, static_cast<double>(static_cast<long long>(ocrMs)));
+    const json& regions = reply.at("regions");
+    ASSERT_EQ(regions.size(), c.expectedRects.size()) << regions;
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      EXPECT_EQ(regions[i].at("rect"), c.expectedRects[i]);
+    }
+    if (c.expectedRects == whole) {
+      EXPECT_EQ(regions[0].at("texts").at(0).at("t"), "Open Recent Files");
+    }
+  }
+}
+
+TEST(ImageMode, ImageAsTheLastArgumentStartsTheServiceMode) {
+  const ProcessOutcome outcome = runProcess(
+      {.arguments = {builtProgram("wintext"), "--image"}, .input = "", .environment = {}});
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(outcome.err, "");
+}
+
+}  // namespace
+}  // namespace wintext

@@ -35,7 +35,7 @@ TestWindow::Options windowOf(const std::string& className, const std::string& ge
 
 TestWindow::Options playerWindow(const std::string& geometry = "800x500+40+30") {
   TestWindow::Options options = windowOf("Player", geometry);
-  options.scenePath = sourceFile("tests/scenes/player.json");
+  options.scenePath = sourceFile("examples/player-window.json");
   return options;
 }
 

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "app/helper.h"
 
 namespace wintext {
+
+/// The reply to one line as read (terminator included): nothing for a blank line. The line is
+/// repaired to UTF-8, stripped of its terminator and trimmed before the helper sees it.
+std::optional<ReplyMap> replyToLine(Helper& helper, std::string_view rawLine);
 
 /// Answers every non-blank line read from `inputFd` with one reply line on standard output, in
 /// order, until the input ends; then returns. Lines are repaired to UTF-8, stripped of their

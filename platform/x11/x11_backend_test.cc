@@ -359,6 +359,48 @@ TEST(X11BackendRedirect, FirstCaptureOfAWindowShownBeforeTheConnectionIsComplete
   EXPECT_EQ(stderrCapture.text(), "");
 }
 
+TEST(X11BackendWithoutResourceExtension, FallsBackToWindowPropertiesForOwnerAndPid) {
+  StderrCapture stderrCapture;
+  XvfbServer server({.serverArguments = {"-extension", "X-Resource"}});
+  ASSERT_TRUE(server.running());
+  auto list = makeX11WindowList();
+  struct Case {
+    TestWindow::Options options;
+    std::string owner;       // expected "ownerName"
+    std::optional<int> pid;  // expected "ownerPid"; nothing: no key; -1: the program's own
+  };
+  auto options = [](std::string instance, std::string className, std::optional<std::uint32_t> pid,
+                    bool noPid) {
+    TestWindow::Options o;
+    o.instance = std::move(instance);
+    o.className = std::move(className);
+    o.pid = pid;
+    o.noPid = noPid;
+    o.geometry = "400x300+0+0";
+    return o;
+  };
+  Case cases[] = {
+      {options("music", "Music", std::nullopt, false), "Music", -1},
+      {options("music", "Music", 4242, false), "Music", 4242},
+      {options("music", "Music", std::nullopt, true), "Music", std::nullopt},
+      {options("music", "", std::nullopt, false), "text_window", -1},  // /proc/PID/comm
+      {options("music", "", std::nullopt, true), "music", std::nullopt},
+  };
+  for (Case& c : cases) {
+    TestWindow& window = server.startWindow(c.options);
+    std::optional<json> entry = entryOf(*list, window.id());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->value("ownerName", ""), c.owner);
+    if (c.pid) {
+      EXPECT_EQ(entry->value("ownerPid", 0), *c.pid == -1 ? window.pid() : *c.pid);
+    } else {
+      EXPECT_FALSE(entry->contains("ownerPid"));
+    }
+    window.close();
+  }
+  EXPECT_EQ(stderrCapture.text(), "");
+}
+
 TEST(X11BackendWithoutDisplay, ListsNothingAndGrantsNothing) {
   const char* saved = std::getenv("DISPLAY");
   std::string previous = saved ? saved : "";

@@ -91,6 +91,7 @@ bool XvfbServer::start(std::optional<int> displayNumber) {
     argv.push_back("-extension");
     argv.push_back("Composite");
   }
+  argv.insert(argv.end(), options_.serverArguments.begin(), options_.serverArguments.end());
   ChildProcess::Options processOptions;
   processOptions.keepStderr = std::getenv("WINTEXT_XVFB_STDERR") != nullptr;
   processOptions.inheritedFd = ready[1];

@@ -61,6 +61,8 @@ class XvfbServer {
   struct Options {
     bool composite = true;
     bool windowManager = false;
+    /// More Xvfb arguments, e.g. {"-extension", "X-Resource"} to turn an extension off.
+    std::vector<std::string> serverArguments = {};
   };
 
   explicit XvfbServer(Options options);

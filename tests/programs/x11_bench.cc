@@ -11,6 +11,7 @@
 
 #include "platform/system_services.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_pixels.h"
 #include "platform/x11/x11_services.h"
 #include "window/find_window.h"
 #include "window/window_capture.h"
@@ -64,6 +65,16 @@ int main() {
       std::printf("capture %s (%gx%g) via %s: %.2f ms\n", owner, target->bounds.width,
                   target->bounds.height, plain ? "GetImage" : "MIT-SHM", ms);
     }
+  }
+  {
+    std::vector<std::uint8_t> server(std::size_t(1920) * 1080 * 4, 40);
+    x11::RawPixels pixels;
+    pixels.width = 1920;
+    pixels.height = 1080;
+    pixels.stride = 1920 * 4;
+    pixels.bytes = server;
+    std::printf("BGRX -> RGBA 1920x1080 alone: %.2f ms\n",
+                medianMs(50, [&] { return !x11::rgbaFromServerPixels(pixels).empty(); }));
   }
   auto legacy = lookupLegacyWindowImage();
   std::optional<Target> target = findWindow(*list, "Bench1080");

@@ -16,8 +16,8 @@ std::vector<std::uint8_t> rgbaFromServerPixels(const RawPixels& pixels) {
     for (int x = 0; x < pixels.width; ++x) {
       std::uint32_t bgrx;
       std::memcpy(&bgrx, in + std::size_t(x) * 4, 4);
-      std::uint32_t rgba32 = ((bgrx >> 16) & 0xffu) | (bgrx & 0xff00u) | ((bgrx & 0xffu) << 16) |
-                             0xff000000u;
+      std::uint32_t rgba32 =
+          ((bgrx >> 16) & 0xffu) | (bgrx & 0xff00u) | ((bgrx & 0xffu) << 16) | 0xff000000u;
       std::memcpy(out + std::size_t(x) * 4, &rgba32, 4);
     }
     out += std::size_t(pixels.width) * 4;

@@ -157,9 +157,6 @@ class X11Backend : public ::testing::TestWithParam<bool> {
 
 TEST_P(X11Backend, ListsTheWindowWithItsFacts) {
   TestWindow& window = server.startWindow(sceneWindow("Music", "600x400+50+60"));
-  TestWindow::Options dockOptions = sceneWindow("Music", "600x400+700+60");
-  dockOptions.type = "dock";
-  TestWindow& dock = server.startWindow(dockOptions);
 
   json entry = listedOnScreen(window.id());
   EXPECT_EQ(entry["ownerName"], "Music");
@@ -176,8 +173,26 @@ TEST_P(X11Backend, ListsTheWindowWithItsFacts) {
     EXPECT_EQ(entry["bounds"]["x"], 50);
     EXPECT_EQ(entry["bounds"]["y"], 60);
   }
-  json dockEntry = listedOnScreen(dock.id());
-  EXPECT_NE(dockEntry.value("layer", 0), 0);
+
+  // Ordinary windows and dialogs are on layer 0, panels and the like above it; the desktop is
+  // left out of the list.
+  struct TypeCase {
+    const char* type;
+    std::optional<bool> layerZero;  // nothing: not listed
+  } types[] = {{"normal", true},   {"dialog", true},  {"dock", false},
+               {"utility", false}, {"splash", false}, {"desktop", std::nullopt}};
+  for (const TypeCase& c : types) {
+    TestWindow::Options options = sceneWindow("Typed", "400x300+900+500");
+    options.type = c.type;
+    TestWindow& typed = server.startWindow(options);
+    if (c.layerZero) {
+      json typedEntry = listedOnScreen(typed.id());
+      EXPECT_EQ(typedEntry.value("layer", -1) == 0, *c.layerZero) << c.type;
+    } else {
+      EXPECT_FALSE(entryOf(*list, typed.id())) << c.type;
+    }
+    typed.close();
+  }
 
   std::optional<Target> target = findWindow(*list, "MUSIC");
   ASSERT_TRUE(target);
@@ -219,6 +234,19 @@ TEST_P(X11Backend, CapturesTheWindowAloneAndWholeEvenWhenCoveredOrPartlyOffScree
     ASSERT_TRUE(image) << image.error().text();
     expectWholeScene(*image);
   }
+}
+
+TEST_P(X11Backend, CapturesWindowsWithAnAlphaChannelOpaque) {
+  TestWindow::Options options = sceneWindow("Translucent", "600x400+100+100");
+  options.argb = true;
+  TestWindow& window = server.startWindow(options);
+  listedOnScreen(window.id());
+  std::optional<Target> target = findWindow(*list, "Translucent");
+  ASSERT_TRUE(target);
+  WindowCapture capture(*service);
+  Result<Image> image = capture.image(*target);
+  ASSERT_TRUE(image) << image.error().text();
+  expectWholeScene(*image);
 }
 
 TEST_P(X11Backend, ScalesToTheConfiguredSize) {

@@ -148,6 +148,7 @@ TestWindow& XvfbServer::startWindow(const TestWindow::Options& options) {
   add("--text", options.text);
   if (options.pid) add("--pid", std::to_string(*options.pid));
   if (options.noPid) argv.push_back("--no-pid");
+  if (options.argb) argv.push_back("--argb");
   if (options.redrawDelayMs > 0) add("--redraw-delay", std::to_string(options.redrawDelayMs));
 
   ChildProcess::Options processOptions;

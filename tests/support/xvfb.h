@@ -30,6 +30,8 @@ class TestWindow {
     bool noPid = false;
     /// Milliseconds each repaint after the first takes, to play a slow application.
     int redrawDelayMs = 0;
+    /// A 32-bit window with an alpha channel instead of one of the root's depth.
+    bool argb = false;
   };
 
   /// The window id (client XID).

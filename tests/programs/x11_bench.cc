@@ -31,6 +31,19 @@ double medianMs(int runs, const std::function<bool()>& run) {
   return times[times.size() / 2];
 }
 
+/// Resident memory of this process in KiB.
+long residentKiB() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "VmRSS: %ld", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib;
+}
+
 }  // namespace
 
 int main() {
@@ -65,6 +78,9 @@ int main() {
       std::printf("capture %s (%gx%g) via %s: %.2f ms\n", owner, target->bounds.width,
                   target->bounds.height, plain ? "GetImage" : "MIT-SHM", ms);
     }
+    std::optional<Target> target = findWindow(*list, "Bench1080");
+    std::printf("legacy read Bench1080 via %s: %.2f ms\n", plain ? "GetImage" : "MIT-SHM",
+                medianMs(50, [&] { return legacyImage(*target, lookupLegacyWindowImage()).ok(); }));
   }
   {
     std::vector<std::uint8_t> server(std::size_t(1920) * 1080 * 4, 40);
@@ -76,9 +92,19 @@ int main() {
     std::printf("BGRX -> RGBA 1920x1080 alone: %.2f ms\n",
                 medianMs(50, [&] { return !x11::rgbaFromServerPixels(pixels).empty(); }));
   }
-  auto legacy = lookupLegacyWindowImage();
-  std::optional<Target> target = findWindow(*list, "Bench1080");
-  std::printf("legacy read Bench1080: %.2f ms\n",
-              medianMs(50, [&] { return legacyImage(*target, legacy).ok(); }));
+  {
+    std::optional<Target> target = findWindow(*list, "Bench1080");
+    // Resident memory settles once the allocator has grown to the size of a few images; it then
+    // stays flat.
+    long settled = 0;
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < 300; ++i) {
+        if (!capture.image(*target) || !findWindow(*list, "Bench1080")) return 1;
+      }
+      if (round == 0) settled = residentKiB();
+    }
+    std::printf("resident memory after 300 and after 900 captures of Bench1080: %ld KiB, %ld KiB\n",
+                settled, residentKiB());
+  }
   return 0;
 }

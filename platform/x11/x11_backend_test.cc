@@ -366,24 +366,27 @@ TEST(X11BackendRestart, KeepsGoingWhenTheServerIsKilledAndRestarted) {
 
 TEST(X11BackendRedirect, FirstCaptureOfAWindowShownBeforeTheConnectionIsComplete) {
   StderrCapture stderrCapture;
-  XvfbServer server({.composite = true});
-  ASSERT_TRUE(server.running());
-  // Both windows exist before this process first talks to the server; the covered one repaints
-  // slowly, as a busy application does.
-  TestWindow::Options slow = sceneWindow("Slow", "600x400+0+0");
-  slow.redrawDelayMs = 100;
-  TestWindow& covered = server.startWindow(slow);
-  server.startWindow(sceneWindow("Cover", "600x400+200+150"));
+  for (bool windowManager : {false, true}) {
+    SCOPED_TRACE(windowManager ? "openbox" : "bare");
+    XvfbServer server({.composite = true, .windowManager = windowManager});
+    ASSERT_TRUE(server.running());
+    // Both windows exist before this process first talks to the server (a new server means a new
+    // connection); the covered one repaints slowly, as a busy application does.
+    TestWindow::Options slow = sceneWindow("Slow", "600x400+0+0");
+    slow.redrawDelayMs = 100;
+    TestWindow& covered = server.startWindow(slow);
+    server.startWindow(sceneWindow("Cover", "600x400+200+150"));
 
-  auto service = makeX11CaptureService();
-  auto list = makeX11WindowList();
-  WindowCapture capture(*service);
-  std::optional<Target> target = findWindow(*list, "Slow");
-  ASSERT_TRUE(target);
-  EXPECT_EQ(target->id, covered.id());
-  Result<Image> image = capture.image(*target);
-  ASSERT_TRUE(image) << image.error().text();
-  expectWholeScene(*image);
+    auto service = makeX11CaptureService();
+    auto list = makeX11WindowList();
+    WindowCapture capture(*service);
+    std::optional<Target> target = findWindow(*list, "Slow");
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->id, covered.id());
+    Result<Image> image = capture.image(*target);
+    ASSERT_TRUE(image) << image.error().text();
+    expectWholeScene(*image);
+  }
   EXPECT_EQ(stderrCapture.text(), "");
 }
 

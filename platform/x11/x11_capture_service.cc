@@ -40,31 +40,40 @@ struct ClientPlacement {
 Result<ClientPlacement> placementOf(Connection& connection, xcb_window_t client) {
   xcb_connection_t* c = connection.xcb();
   const std::string what = "window " + windowName(client);
-  auto attributes =
-      answer(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, client));
+  auto attributesCookie = xcb_get_window_attributes(c, client);
+  auto treeCookie = xcb_query_tree(c, client);
+  auto geometryCookie = xcb_get_geometry(c, client);
+  auto attributes = answer(c, xcb_get_window_attributes_reply, attributesCookie);
+  auto tree = answer(c, xcb_query_tree_reply, treeCookie);
+  auto geometry = answer(c, xcb_get_geometry_reply, geometryCookie);
   if (!attributes) return requestError(what, attributes.error.get());
+  if (!tree) return requestError(what, tree.error.get());
+  if (!geometry) return requestError(what, geometry.error.get());
   if (attributes.reply->map_state != XCB_MAP_STATE_VIEWABLE)
     return Error::failure("x11: window " + windowName(client) + " is not viewable");
-  Result<xcb_window_t> topLevel = x11::topLevelOf(connection, client);
-  if (!topLevel) return topLevel.error();
+  const int width = geometry.reply->width, height = geometry.reply->height;
+  // A window's pixmap includes its border; coordinates inside the window start within it.
+  if (tree.reply->parent == connection.root()) {
+    int border = geometry.reply->border_width;
+    return ClientPlacement{client, geometry.reply->depth, border, border, width, height};
+  }
 
-  auto geometry = xcb_get_geometry(c, client);
-  auto frame = xcb_get_geometry(c, *topLevel);
-  auto offset = xcb_translate_coordinates(c, client, *topLevel, 0, 0);
-  auto clientGeometry = answer(c, xcb_get_geometry_reply, geometry);
-  auto frameGeometry = answer(c, xcb_get_geometry_reply, frame);
-  auto clientOffset = answer(c, xcb_translate_coordinates_reply, offset);
-  if (!clientGeometry) return requestError(what, clientGeometry.error.get());
-  if (!frameGeometry) return requestError(what, frameGeometry.error.get());
-  if (!clientOffset) return requestError(what, clientOffset.error.get());
-  // The top-level's pixmap includes its border; translated coordinates start inside it.
-  int border = frameGeometry.reply->border_width;
+  // Inside a window manager's frame: read the client's part of the frame's pixmap.
+  Result<xcb_window_t> topLevel = x11::topLevelOf(connection, tree.reply->parent);
+  if (!topLevel) return topLevel.error();
+  auto frameCookie = xcb_get_geometry(c, *topLevel);
+  auto offsetCookie = xcb_translate_coordinates(c, client, *topLevel, 0, 0);
+  auto frame = answer(c, xcb_get_geometry_reply, frameCookie);
+  auto offset = answer(c, xcb_translate_coordinates_reply, offsetCookie);
+  if (!frame) return requestError(what, frame.error.get());
+  if (!offset) return requestError(what, offset.error.get());
+  int border = frame.reply->border_width;
   return ClientPlacement{*topLevel,
-                         frameGeometry.reply->depth,
-                         clientOffset.reply->dst_x + border,
-                         clientOffset.reply->dst_y + border,
-                         clientGeometry.reply->width,
-                         clientGeometry.reply->height};
+                         frame.reply->depth,
+                         offset.reply->dst_x + border,
+                         offset.reply->dst_y + border,
+                         width,
+                         height};
 }
 
 /// Frees a named pixmap when the capture is done with it, whatever the outcome.

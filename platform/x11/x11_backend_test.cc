@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -430,6 +433,52 @@ TEST(X11BackendWithoutResourceExtension, FallsBackToWindowPropertiesForOwnerAndP
     window.close();
   }
   EXPECT_EQ(stderrCapture.text(), "");
+}
+
+/// Runs xauth on `file` with `arguments`; true when it succeeds.
+bool runXauth(const std::string& file, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"xauth", "-q", "-f", file});
+  testing::ChildProcess xauth(arguments, {.keepStderr = false});
+  return xauth.waitForExit() == 0;
+}
+
+TEST(X11Permission, IsRefusedToAnUntrustedClient) {
+  const std::string directory = ::testing::TempDir() + "wintext_auth_" + std::to_string(getpid());
+  std::filesystem::create_directories(directory);
+  std::string cookie;
+  std::random_device random;
+  for (int i = 0; i < 4; ++i)
+    cookie +=
+        (std::stringstream() << std::hex << std::setw(8) << std::setfill('0') << random()).str();
+  // The server takes its cookies whatever display they name; clients look them up by display.
+  const std::string serverAuth = directory + "/server", trusted = directory + "/trusted",
+                    untrusted = directory + "/untrusted";
+  ASSERT_TRUE(runXauth(serverAuth, {"add", ":0", ".", cookie}));
+  const char* savedAuthority = std::getenv("XAUTHORITY");
+  std::optional<std::string> previousAuthority;
+  if (savedAuthority) previousAuthority = savedAuthority;
+  {
+    XvfbServer server({.serverArguments = {"-auth", serverAuth}});
+    ASSERT_TRUE(server.running());
+    ASSERT_TRUE(runXauth(trusted, {"add", server.display(), ".", cookie}));
+    setenv("XAUTHORITY", trusted.c_str(), 1);
+    EXPECT_TRUE(makeX11Permission()->preflight());
+    ASSERT_TRUE(
+        runXauth(untrusted, {"generate", server.display(), ".", "untrusted", "timeout", "600"}));
+    setenv("XAUTHORITY", untrusted.c_str(), 1);
+    // Same display, new credentials: connect afresh as an untrusted client.
+    setenv("DISPLAY", (server.display() + ".0").c_str(), 1);
+    auto permission = makeX11Permission();
+    EXPECT_TRUE(makeX11WindowList()->copyWindowInfo());  // connected, but may not read pixels
+    EXPECT_FALSE(permission->preflight());
+    EXPECT_FALSE(permission->request());
+  }
+  if (previousAuthority) {
+    setenv("XAUTHORITY", previousAuthority->c_str(), 1);
+  } else {
+    unsetenv("XAUTHORITY");
+  }
+  std::filesystem::remove_all(directory);
 }
 
 TEST(X11BackendWithoutDisplay, ListsNothingAndGrantsNothing) {

@@ -16,7 +16,7 @@ class ChildProcess {
  public:
   struct Options {
     /// Extra environment variables, set on top of the test's own environment.
-    std::map<std::string, std::string> environment;
+    std::map<std::string, std::string> environment = {};
     /// Whether the child's standard error goes to the test's (ours) or to /dev/null (others').
     bool keepStderr = true;
     /// A descriptor the child inherits under the same number (e.g. Xvfb's -displayfd).

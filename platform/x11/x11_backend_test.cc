@@ -419,12 +419,17 @@ TEST(X11BackendWithoutResourceExtension, FallsBackToWindowPropertiesForOwnerAndP
       {options("music", "Music", std::nullopt, true), "Music", std::nullopt},
       {options("music", "", std::nullopt, false), "text_window", -1},  // /proc/PID/comm
       {options("music", "", std::nullopt, true), "music", std::nullopt},
+      {options("music", "Caf\xe9", std::nullopt, false), "Caf\u00e9", -1},    // Latin-1
+      {options("music", "Caf\u00e9", std::nullopt, false), "Caf\u00e9", -1},  // UTF-8
   };
   for (Case& c : cases) {
     TestWindow& window = server.startWindow(c.options);
     std::optional<json> entry = entryOf(*list, window.id());
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->value("ownerName", ""), c.owner);
+    // Found by name in other letter case, unless it lacks the pid that lookup requires.
+    std::string upper = c.owner == "Caf\u00e9" ? "CAF\u00c9" : c.owner;
+    EXPECT_EQ(findWindow(*list, upper).has_value(), c.pid.has_value()) << c.owner;
     if (c.pid) {
       EXPECT_EQ(entry->value("ownerPid", 0), *c.pid == -1 ? window.pid() : *c.pid);
     } else {

@@ -19,11 +19,16 @@ std::optional<ReplyMap> replyToLine(Helper& helper, std::string_view rawLine) {
 }
 
 void runLineLoop(Helper& helper, int inputFd) {
-  LineReader reader(inputFd);
-  while (std::optional<std::string> bytes = reader.readLine()) {
+  LineReader reader(inputFd, kMaxLineLength);
+  while (std::optional<InputLine> line = reader.readLine()) {
     // The reply and everything the request made are released at the end of this iteration, before
     // the next line is read.
-    if (std::optional<ReplyMap> reply = replyToLine(helper, *bytes)) emit(*reply);
+    std::optional<ReplyMap> reply =
+        line->tooLong ? ReplyMap{{"error", "FAILED: request: line longer than " +
+                                               std::to_string(kMaxLineLength) + " bytes"}}
+                      : replyToLine(helper, line->bytes);
+    // A parent that closed our output reads no more replies: stop quietly instead of reading on.
+    if (reply && !emit(*reply)) return;
   }
 }
 

@@ -1,5 +1,6 @@
-// The image mode's option values: "--regions" text and the number rule, read over a small image with
-// a scripted recogniser. Whatever the text, decoding must not crash and the reply must be writable.
+// The image mode's option values: "--regions" text and the number rule, read over a small image
+// with a scripted recogniser. Whatever the text, decoding must not crash and the reply must be
+// writable.
 
 #include <cmath>
 #include <cstdint>

@@ -15,16 +15,6 @@ using x11::Connection;
 using x11::requestError;
 using x11::windowName;
 
-/// Larger images than this (an 8K screen has 33 million pixels) cannot come from a real window;
-/// they are refused before allocating.
-constexpr std::int64_t kMaxImageSide = 1 << 15;
-constexpr std::int64_t kMaxImagePixels = std::int64_t(1) << 26;
-
-bool sizeFits(std::int64_t width, std::int64_t height) {
-  return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
-         width * height <= kMaxImagePixels;
-}
-
 class X11ShareableWindow : public ShareableWindow {
  public:
   explicit X11ShareableWindow(xcb_window_t client) : client_(client) {}
@@ -99,12 +89,12 @@ class NamedPixmap {
 
 Result<Image> captureClient(Connection& connection, xcb_window_t client, std::int64_t width,
                             std::int64_t height) {
-  if (!sizeFits(width, height))
+  if (!isAllowedImageSize(width, height))
     return Error::failure("x11: capture size " + std::to_string(width) + "x" +
                           std::to_string(height) + " out of range");
   Result<ClientPlacement> placement = placementOf(connection, client);
   if (!placement) return placement.error();
-  if (!sizeFits(placement->width, placement->height))
+  if (!isAllowedImageSize(placement->width, placement->height))
     return Error::failure("x11: window " + windowName(client) + " is too large to capture");
   connection.awaitRepaint(placement->topLevel);
 
@@ -189,7 +179,7 @@ std::optional<Image> readVisiblePixels(Connection& connection, xcb_window_t clie
   if (attributes.reply->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
 
   int width = geometry.reply->width, height = geometry.reply->height;
-  if (!sizeFits(width, height)) return std::nullopt;
+  if (!isAllowedImageSize(width, height)) return std::nullopt;
   int left = std::max(0, -int(origin.reply->dst_x));
   int top = std::max(0, -int(origin.reply->dst_y));
   int right = std::min(width, connection.screenWidth() - origin.reply->dst_x);

@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     int format;
-  } formats[] = {{"png", IFF_PNG},   {"jpg", IFF_JFIF_JPEG}, {"bmp", IFF_BMP},
-                 {"tif", IFF_TIFF_ZIP}, {"pnm", IFF_PNM},    {"gif", IFF_GIF},
-                 {"webp", IFF_WEBP}, {"jp2", IFF_JP2}};
+  } formats[] = {{"png", IFF_PNG},      {"jpg", IFF_JFIF_JPEG}, {"bmp", IFF_BMP},
+                 {"tif", IFF_TIFF_ZIP}, {"pnm", IFF_PNM},       {"gif", IFF_GIF},
+                 {"webp", IFF_WEBP},    {"jp2", IFF_JP2}};
   int failures = 0;
   for (const auto& format : formats) {
     std::string path = std::string(argv[2]) + "/seed." + format.name;

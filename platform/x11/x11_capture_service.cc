@@ -108,11 +108,11 @@ Result<Image> captureClient(Connection& connection, xcb_window_t client, std::in
       connection.readPixels(pixmap.id(), placement->depth, placement->offsetX, placement->offsetY,
                             placement->width, placement->height, what);
   if (!pixels) return pixels.error();
-  std::vector<std::uint8_t> rgba = x11::rgbaFromServerPixels(*pixels);
-  if (placement->width != width || placement->height != height) {
-    rgba = x11::resampleRgba(rgba, placement->width, placement->height, int(width), int(height));
-  }
-  return Image(int(width), int(height), std::move(rgba));
+  Image captured(placement->width, placement->height, x11::rgbaFromServerPixels(*pixels));
+  if (placement->width == width && placement->height == height) return captured;
+  std::optional<Image> scaled = scaleImage(captured, int(width), int(height));
+  if (!scaled) return Error::failure("capture: cannot scale the window image");
+  return *scaled;
 }
 
 class X11CaptureService : public CaptureService {

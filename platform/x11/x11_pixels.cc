@@ -25,32 +25,4 @@ std::vector<std::uint8_t> rgbaFromServerPixels(const RawPixels& pixels) {
   return rgba;
 }
 
-std::vector<std::uint8_t> resampleRgba(const std::vector<std::uint8_t>& rgba, int width, int height,
-                                       int targetWidth, int targetHeight) {
-  std::vector<std::uint8_t> out(std::size_t(targetWidth) * targetHeight * 4);
-  double scaleX = double(width) / targetWidth;
-  double scaleY = double(height) / targetHeight;
-  for (int ty = 0; ty < targetHeight; ++ty) {
-    // Pixel centres map onto pixel centres.
-    double sy = std::clamp((ty + 0.5) * scaleY - 0.5, 0.0, double(height - 1));
-    int y0 = int(sy), y1 = std::min(y0 + 1, height - 1);
-    double fy = sy - y0;
-    for (int tx = 0; tx < targetWidth; ++tx) {
-      double sx = std::clamp((tx + 0.5) * scaleX - 0.5, 0.0, double(width - 1));
-      int x0 = int(sx), x1 = std::min(x0 + 1, width - 1);
-      double fx = sx - x0;
-      for (int channel = 0; channel < 4; ++channel) {
-        auto at = [&](int x, int y) {
-          return double(rgba[(std::size_t(y) * width + x) * 4 + channel]);
-        };
-        double top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
-        double bottom = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
-        out[(std::size_t(ty) * targetWidth + tx) * 4 + channel] =
-            static_cast<std::uint8_t>(std::lround(top * (1 - fy) + bottom * fy));
-      }
-    }
-  }
-  return out;
-}
-
 }  // namespace wintext::x11

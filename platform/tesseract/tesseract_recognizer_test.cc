@@ -119,6 +119,7 @@ TEST(TesseractRecognizerTest, FailsForLanguagesWithoutAModel) {
       {{"xx"}, "recognizer: no installed model for 'xx'"},
       {{"en-US", "xx-YY"}, "recognizer: no installed model for 'xx-YY'"},
       {{"zh-Hans", "eng+xx"}, "recognizer: no installed model for 'eng+xx'"},
+      {{"en", "zh-Hant"}, "recognizer: no installed model for 'zh-Hant' (chi_tra)"},
       {{}, "recognizer: no recognition languages given"},
   };
   const Image image = fixture("latin.png");

@@ -1,13 +1,47 @@
 #include "app/helper.h"
 
+#include <cmath>
+
+#include "app/clock.h"
+#include "reading/geometry.h"
+#include "reading/read.h"
+#include "window/find_window.h"
+
 namespace wintext {
 namespace {
+
+constexpr const char* kDefaultOwner = "rekordbox";
+constexpr double kDefaultMinScale = 2.0;
 
 ReplyMap errorReply(const Error& error) {
   return {{"error", error.replyText()}};
 }
 
+ReplyMap windowFacts(const Target& target) {
+  return {{"id", target.id},
+          {"x", r1(minX(target.bounds))},
+          {"y", r1(minY(target.bounds))},
+          {"w", r1(widthOf(target.bounds))},
+          {"h", r1(heightOf(target.bounds))},
+          {"onScreen", target.onScreen}};
+}
+
+// Image pixels per window point. A window narrower than one point, or of no measurable width,
+// counts as one point wide.
+double pixelsPerPoint(const Image& image, const Rect& bounds) {
+  double width = widthOf(bounds);
+  if (!(width >= 1.0)) width = 1.0;
+  return static_cast<double>(image.width()) / width;
+}
+
 }  // namespace
+
+Helper::Helper(HelperServices services) : services_(std::move(services)) {
+  if (!services_.clock) services_.clock = nowMs;
+  if (services_.captureService) {
+    capture_ = std::make_unique<WindowCapture>(*services_.captureService, services_.clock);
+  }
+}
 
 ReplyMap Helper::handle(std::string_view line) {
   Result<Request> request = decodeRequest(line);
@@ -23,8 +57,47 @@ ReplyMap Helper::handle(std::string_view line) {
   return {{"error", "UNKNOWN_COMMAND"}};
 }
 
-Result<ReplyMap> Helper::ocr(const Request&) {
-  return Error::failure("ocr: window reading is not available in this build yet");
+Result<Image> Helper::captureWindow(const Target& target) {
+  // The newer road is taken whenever the display offers it; its failures are final, with no second
+  // attempt through the older road.
+  if (capture_ && services_.captureService->isAvailable()) return capture_->image(target);
+  return legacyImage(target, services_.legacyCreateWindowImage);
+}
+
+Result<ReplyMap> Helper::ocr(const Request& request) {
+  const std::string owner = request.owner.value_or(kDefaultOwner);
+  std::optional<Target> target = findWindow(services_.windowList, owner);
+  if (!target) return ReplyMap{{"running", false}, {"sampledAtMs", services_.clock()}};
+
+  ReplyMap reply = {{"running", true}, {"pid", target->pid}, {"window", windowFacts(*target)}};
+  std::optional<RunningApplication> application =
+      services_.applications.runningApplication(target->pid);
+  if (application && application->bundlePath) {
+    reply["bundle"] = *application->bundlePath;
+    reply["version"] = application->shortVersion.value_or("");
+  }
+  if (!services_.permission.preflight()) return Error::helper("SCREEN_RECORDING_PERMISSION");
+
+  const double captureStart = services_.clock();
+  Result<Image> image = captureWindow(*target);
+  if (!image) return image.error();
+  const double captureEnd = services_.clock();
+
+  const double scale = pixelsPerPoint(*image, target->bounds);
+  reply["sampledAtMs"] = std::round((captureStart + captureEnd) * 0.5);
+  reply["captureMs"] = captureEnd - captureStart;
+  reply["scale"] = r1(scale);
+
+  const bool fast = request.level == "fast";
+  const std::vector<std::string>& languages =
+      request.languages ? *request.languages : services_.defaultLanguages;
+  Result<nlohmann::json> regions =
+      read(*image, scale, request.regions, fast, languages,
+           request.minScale.value_or(kDefaultMinScale), services_.recognizer);
+  if (!regions) return regions.error();
+  reply["regions"] = std::move(*regions);
+  reply["ocrMs"] = services_.clock() - captureEnd;
+  return reply;
 }
 
 }  // namespace wintext

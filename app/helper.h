@@ -1,32 +1,58 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/reply_writer.h"
 #include "app/request.h"
+#include "platform/app_info.h"
+#include "platform/capture_service.h"
 #include "platform/permission.h"
 #include "platform/result.h"
+#include "platform/text_recognizer.h"
+#include "platform/window_list.h"
+#include "window/window_capture.h"
 
 namespace wintext {
 
 /// The services the helper works with; it owns none of them.
 struct HelperServices {
   ScreenCapturePermission& permission;
+  WindowList& windowList;
+  ApplicationDirectory& applications;
+  TextRecognizer& recognizer;
+  /// The newer capture road; null when the build has none.
+  CaptureService* captureService = nullptr;
+  /// The older capture road; null when the system has none.
+  LegacyWindowImageFunction legacyCreateWindowImage = nullptr;
+  /// Recognition languages for requests that name none.
+  std::vector<std::string> defaultLanguages;
+  /// Whole milliseconds since the Unix epoch; nowMs unless a test steers it.
+  std::function<double()> clock;
 };
 
 /// The service mode's dispatcher: one request line in, one reply out.
 class Helper {
  public:
-  explicit Helper(HelperServices services) : services_(services) {}
+  /// Makes the window capturer when the services include the newer capture road.
+  explicit Helper(HelperServices services);
 
   /// The reply to one trimmed request line. Never fails: every failure becomes {"error": ...}, a
   /// helper error with its message, any other failure as "FAILED: " and its description.
   ReplyMap handle(std::string_view line);
 
+  /// The window capturer; null when the build has no newer capture road.
+  WindowCapture* capture() const { return capture_.get(); }
+
  private:
   Result<ReplyMap> ocr(const Request& request);
+  Result<Image> captureWindow(const Target& target);
 
   HelperServices services_;
+  std::unique_ptr<WindowCapture> capture_;
 };
 
 }  // namespace wintext

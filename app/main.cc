@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "app/arguments.h"
+#include "app/clock.h"
 #include "app/helper.h"
-#include "app/reply_writer.h"
+#include "app/image_mode.h"
 #include "app/service_mode.h"
 #include "platform/system_services.h"
 
@@ -77,12 +78,18 @@ int main(int argc, char** argv) {
   }
 
   if (std::optional<std::string> imagePath = wintext::flagValue(arguments, "--image")) {
-    wintext::emit({{"error", "FAILED: reading image files is not available in this build yet"}});
-    return 1;
+    std::unique_ptr<wintext::TextRecognizer> recognizer = wintext::makeTextRecognizer();
+    return wintext::runImageMode(arguments, *imagePath, *recognizer, defaultLanguages);
   }
 
   wintext::SystemServices services = wintext::makeSystemServices();
-  wintext::Helper helper({.permission = *services.permission});
-  (void)legacyCreateWindowImage;
+  wintext::Helper helper({.permission = *services.permission,
+                          .windowList = *services.windowList,
+                          .applications = *services.applications,
+                          .recognizer = *services.recognizer,
+                          .captureService = services.captureService.get(),
+                          .legacyCreateWindowImage = legacyCreateWindowImage,
+                          .defaultLanguages = defaultLanguages,
+                          .clock = wintext::nowMs});
   wintext::runServiceMode(helper);
 }

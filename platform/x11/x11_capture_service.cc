@@ -40,7 +40,8 @@ struct ClientPlacement {
 Result<ClientPlacement> placementOf(Connection& connection, xcb_window_t client) {
   xcb_connection_t* c = connection.xcb();
   const std::string what = "window " + windowName(client);
-  auto attributes = answer(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, client));
+  auto attributes =
+      answer(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, client));
   if (!attributes) return requestError(what, attributes.error.get());
   if (attributes.reply->map_state != XCB_MAP_STATE_VIEWABLE)
     return Error::failure("x11: window " + windowName(client) + " is not viewable");
@@ -176,8 +177,8 @@ std::optional<Image> readVisiblePixels(Connection& connection, xcb_window_t clie
   int bottom = std::min(height, connection.screenHeight() - origin.reply->dst_y);
   if (right <= left || bottom <= top) return std::nullopt;
 
-  Result<x11::RawPixels> pixels = connection.readPixels(
-      client, geometry.reply->depth, left, top, right - left, bottom - top, "window");
+  Result<x11::RawPixels> pixels = connection.readPixels(client, geometry.reply->depth, left, top,
+                                                        right - left, bottom - top, "window");
   if (!pixels) return std::nullopt;
   std::vector<std::uint8_t> visible = x11::rgbaFromServerPixels(*pixels);
   std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4, 0);
@@ -203,6 +204,8 @@ std::optional<Image> createX11WindowImage(Rect, std::uint32_t, std::uint32_t win
   return readVisiblePixels(*connection, windowId);
 }
 
-LegacyWindowImageFunction lookupLegacyWindowImage() { return &createX11WindowImage; }
+LegacyWindowImageFunction lookupLegacyWindowImage() {
+  return &createX11WindowImage;
+}
 
 }  // namespace wintext

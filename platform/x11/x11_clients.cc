@@ -11,7 +11,8 @@ namespace {
 constexpr int kClientSearchDepth = 4;
 
 xcb_get_property_cookie_t propertyCookie(Connection& connection, xcb_window_t window,
-                                         xcb_atom_t property, xcb_atom_t type, std::uint32_t length) {
+                                         xcb_atom_t property, xcb_atom_t type,
+                                         std::uint32_t length) {
   return xcb_get_property(connection.xcb(), 0, window, property, type, 0, length);
 }
 
@@ -37,8 +38,8 @@ std::vector<xcb_window_t> childrenOf(const Reply<xcb_query_tree_reply_t>& tree) 
 /// check window is gone or does not point to itself).
 std::optional<std::vector<xcb_window_t>> stackingList(Connection& connection) {
   const Atoms& atoms = connection.atoms();
-  auto check = propertyCookie(connection, connection.root(), atoms.netSupportingWmCheck,
-                              XCB_ATOM_WINDOW, 1);
+  auto check =
+      propertyCookie(connection, connection.root(), atoms.netSupportingWmCheck, XCB_ATOM_WINDOW, 1);
   auto stacking = propertyCookie(connection, connection.root(), atoms.netClientListStacking,
                                  XCB_ATOM_WINDOW, 1 << 16);
   auto checkReply = answer(connection.xcb(), xcb_get_property_reply, check);
@@ -46,9 +47,9 @@ std::optional<std::vector<xcb_window_t>> stackingList(Connection& connection) {
   std::vector<xcb_window_t> checkWindow = windowsOf(checkReply.reply);
   if (checkWindow.size() != 1 || !stackingReply || stackingReply.reply->type != XCB_ATOM_WINDOW)
     return std::nullopt;
-  auto selfCheck = answer(connection.xcb(), xcb_get_property_reply,
-                          propertyCookie(connection, checkWindow[0], atoms.netSupportingWmCheck,
-                                         XCB_ATOM_WINDOW, 1));
+  auto selfCheck = answer(
+      connection.xcb(), xcb_get_property_reply,
+      propertyCookie(connection, checkWindow[0], atoms.netSupportingWmCheck, XCB_ATOM_WINDOW, 1));
   std::vector<xcb_window_t> self = windowsOf(selfCheck.reply);
   if (self.size() != 1 || self[0] != checkWindow[0]) return std::nullopt;
   return windowsOf(stackingReply.reply);

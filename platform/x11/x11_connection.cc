@@ -44,19 +44,28 @@ std::string windowName(std::uint32_t window) {
 
 Error requestError(const std::string& what, const xcb_generic_error_t* error) {
   if (error == nullptr) return Error::failure("x11: " + what + ": connection to the display lost");
-  static const char* const kNames[] = {"Success",  "BadRequest", "BadValue",  "BadWindow",
-                                       "BadPixmap", "BadAtom",   "BadCursor", "BadFont",
-                                       "BadMatch", "BadDrawable", "BadAccess", "BadAlloc",
-                                       "BadColormap", "BadGContext", "BadIDChoice", "BadName",
-                                       "BadLength", "BadImplementation"};
+  static const char* const kNames[] = {
+      "Success",     "BadRequest",  "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
+      "BadCursor",   "BadFont",     "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
+      "BadColormap", "BadGContext", "BadIDChoice", "BadName",     "BadLength", "BadImplementation"};
   std::string name = error->error_code < std::size(kNames)
                          ? kNames[error->error_code]
                          : "error " + std::to_string(error->error_code);
   return Error::failure("x11: " + what + ": " + name);
 }
 
+bool Connection::alive() {
+  const char* display = std::getenv("DISPLAY");
+  if (broken() || display == nullptr || displayName_ != display) return false;
+  drainEvents();
+  // One round trip notices a server that went away since the last use, so that a restarted
+  // server is picked up by this use rather than failing it.
+  return bool(answer(xcb_, xcb_get_input_focus_reply, xcb_get_input_focus(xcb_)));
+}
+
 std::unique_ptr<Connection> Connection::open() {
-  if (std::getenv("DISPLAY") == nullptr) return nullptr;
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr) return nullptr;
   int number = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &number);
   if (xcb_connection_has_error(c)) {
@@ -69,6 +78,7 @@ std::unique_ptr<Connection> Connection::open() {
     return nullptr;
   }
   std::unique_ptr<Connection> connection(new Connection(c, screen));
+  connection->displayName_ = display;
   connection->hostName_ = localHostName();
   connection->internAtoms();
   connection->queryExtensions();
@@ -122,59 +132,90 @@ void Connection::internAtoms() {
 }
 
 void Connection::queryExtensions() {
-  auto composite = xcb_composite_query_version(xcb_, 0, 4);
-  auto resource = xcb_res_query_version(xcb_, 1, 2);
-  auto damage = xcb_damage_query_version(xcb_, 1, 1);
-  auto shm = xcb_shm_query_version(xcb_);
-  // Each extension answers only when the server has it; ask xcb first so that a missing one
-  // costs no request error.
-  const xcb_query_extension_reply_t* info = xcb_get_extension_data(xcb_, &xcb_composite_id);
-  bool compositePresent = info && info->present;
-  bool resourcePresent = (info = xcb_get_extension_data(xcb_, &xcb_res_id)) && info->present;
-  const xcb_query_extension_reply_t* damageInfo = xcb_get_extension_data(xcb_, &xcb_damage_id);
-  bool damagePresent = damageInfo && damageInfo->present;
-  bool shmPresent = (info = xcb_get_extension_data(xcb_, &xcb_shm_id)) && info->present;
+  // A request of an extension the server lacks breaks the connection: ask which are present
+  // first (the four questions travel together).
+  for (xcb_extension_t* extension : {&xcb_composite_id, &xcb_res_id, &xcb_damage_id, &xcb_shm_id})
+    xcb_prefetch_extension_data(xcb_, extension);
+  auto present = [&](xcb_extension_t* extension) {
+    const xcb_query_extension_reply_t* info = xcb_get_extension_data(xcb_, extension);
+    return info != nullptr && info->present;
+  };
+  bool compositePresent = present(&xcb_composite_id);
+  bool resourcePresent = present(&xcb_res_id);
+  bool damagePresent = present(&xcb_damage_id);
+  bool shmPresent = present(&xcb_shm_id);
 
-  if (compositePresent) {
-    auto version = answer(xcb_, xcb_composite_query_version_reply, composite);
-    hasComposite_ = version && (version.reply->major_version > 0 || version.reply->minor_version >= 2);
-  } else {
-    xcb_discard_reply(xcb_, composite.sequence);
+  std::optional<xcb_composite_query_version_cookie_t> composite;
+  std::optional<xcb_res_query_version_cookie_t> resource;
+  std::optional<xcb_damage_query_version_cookie_t> damage;
+  std::optional<xcb_shm_query_version_cookie_t> shm;
+  if (compositePresent) composite = xcb_composite_query_version(xcb_, 0, 4);
+  if (resourcePresent) resource = xcb_res_query_version(xcb_, 1, 2);
+  if (damagePresent) damage = xcb_damage_query_version(xcb_, 1, 1);
+  if (shmPresent) shm = xcb_shm_query_version(xcb_);
+
+  if (composite) {
+    auto version = answer(xcb_, xcb_composite_query_version_reply, *composite);
+    hasComposite_ =
+        version && (version.reply->major_version > 0 || version.reply->minor_version >= 2);
   }
-  if (resourcePresent) {
-    hasResource_ = bool(answer(xcb_, xcb_res_query_version_reply, resource));
-  } else {
-    xcb_discard_reply(xcb_, resource.sequence);
+  if (resource) hasResource_ = bool(answer(xcb_, xcb_res_query_version_reply, *resource));
+  if (damage) {
+    hasDamage_ = bool(answer(xcb_, xcb_damage_query_version_reply, *damage));
+    damageEventBase_ = xcb_get_extension_data(xcb_, &xcb_damage_id)->first_event;
   }
-  if (damagePresent) {
-    hasDamage_ = bool(answer(xcb_, xcb_damage_query_version_reply, damage));
-    damageEventBase_ = damageInfo->first_event;
-  } else {
-    xcb_discard_reply(xcb_, damage.sequence);
-  }
-  if (shmPresent) {
-    sharedMemoryUsable_ = bool(answer(xcb_, xcb_shm_query_version_reply, shm));
-  } else {
-    xcb_discard_reply(xcb_, shm.sequence);
-  }
+  if (shm) sharedMemoryUsable_ = bool(answer(xcb_, xcb_shm_query_version_reply, *shm));
 }
+
+namespace {
+
+struct Box {
+  int x0, y0, x1, y1;
+  bool meets(const Box& other) const {
+    return x0 < other.x1 && other.x0 < x1 && y0 < other.y1 && other.y0 < y1;
+  }
+  bool inside(const Box& other) const {
+    return x0 >= other.x0 && y0 >= other.y0 && x1 <= other.x1 && y1 <= other.y1;
+  }
+};
+
+}  // namespace
 
 void Connection::redirectTopLevels() {
   if (!hasComposite_) return;
-  // Windows shown before the redirect get their hidden parts back only when they repaint; note
-  // them, with a damage object each, so that their first capture can wait for that repaint.
-  std::vector<xcb_window_t> shown;
+  // Once redirected, a shown window's parts that were hidden (covered or off screen) hold
+  // background until its application repaints them. Note such windows, with a damage object
+  // each, so that their first capture can wait for that repaint.
+  std::vector<xcb_window_t> partlyHidden;
   if (auto tree = answer(xcb_, xcb_query_tree_reply, xcb_query_tree(xcb_, root()))) {
     xcb_window_t* children = xcb_query_tree_children(tree.reply.get());
     int count = xcb_query_tree_children_length(tree.reply.get());
-    std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    for (int i = 0; i < count; ++i) cookies.push_back(xcb_get_window_attributes(xcb_, children[i]));
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    std::vector<xcb_get_geometry_cookie_t> geometryCookies;
     for (int i = 0; i < count; ++i) {
-      auto attributes = answer(xcb_, xcb_get_window_attributes_reply, cookies[i]);
-      if (attributes && attributes.reply->map_state == XCB_MAP_STATE_VIEWABLE &&
-          attributes.reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
-        shown.push_back(children[i]);
+      attributeCookies.push_back(xcb_get_window_attributes(xcb_, children[i]));
+      geometryCookies.push_back(xcb_get_geometry(xcb_, children[i]));
+    }
+    std::vector<std::optional<Box>> shown(count);  // bottom to top
+    for (int i = 0; i < count; ++i) {
+      auto attributes = answer(xcb_, xcb_get_window_attributes_reply, attributeCookies[i]);
+      auto geometry = answer(xcb_, xcb_get_geometry_reply, geometryCookies[i]);
+      if (!attributes || !geometry || attributes.reply->map_state != XCB_MAP_STATE_VIEWABLE ||
+          attributes.reply->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+        continue;
+      int outer = 2 * geometry.reply->border_width;
+      shown[i] = Box{geometry.reply->x, geometry.reply->y,
+                     geometry.reply->x + geometry.reply->width + outer,
+                     geometry.reply->y + geometry.reply->height + outer};
+    }
+    const Box screen{0, 0, screenWidth(), screenHeight()};
+    for (int i = 0; i < count; ++i) {
+      if (!shown[i]) continue;
+      bool hidden = !shown[i]->inside(screen);
+      for (int above = i + 1; above < count && !hidden; ++above) {
+        hidden = shown[above] && shown[above]->meets(*shown[i]);
       }
+      if (hidden) partlyHidden.push_back(children[i]);
     }
   }
   xcb_void_cookie_t redirect =
@@ -185,10 +226,11 @@ void Connection::redirectTopLevels() {
   }
   redirectedAt_ = std::chrono::steady_clock::now();
   if (!hasDamage_) return;
-  for (xcb_window_t window : shown) {
+  for (xcb_window_t window : partlyHidden) {
     xcb_damage_damage_t damage = xcb_generate_id(xcb_);
-    xcb_damage_create(xcb_, damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-    awaitingRepaint_[window] = damage;
+    // Every change is reported: the redirect's own damage first, then the repaint.
+    xcb_damage_create(xcb_, damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    awaitingRepaint_[window] = PendingRepaint{damage, false};
   }
   xcb_flush(xcb_);
 }
@@ -200,7 +242,12 @@ void Connection::drainEvents() {
     auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event.get());
     auto found = awaitingRepaint_.find(notify->drawable);
     if (found == awaitingRepaint_.end()) continue;
-    xcb_damage_destroy(xcb_, found->second);
+    // The first batch of rectangles (the last one lacks the "more" bit) is the redirect's.
+    if (!found->second.redirectSeen) {
+      if (!(notify->level & 0x80)) found->second.redirectSeen = true;
+      continue;
+    }
+    xcb_damage_destroy(xcb_, found->second.damage);
     awaitingRepaint_.erase(found);
   }
 }
@@ -219,7 +266,7 @@ void Connection::awaitRepaint(xcb_window_t topLevel) {
     poll(&descriptor, 1, static_cast<int>(left.count()) + 1);
   }
   auto found = awaitingRepaint_.find(topLevel);
-  xcb_damage_destroy(xcb_, found->second);
+  xcb_damage_destroy(xcb_, found->second.damage);
   awaitingRepaint_.erase(found);
 }
 
@@ -247,9 +294,9 @@ Result<RawPixels> Connection::readPixels(xcb_drawable_t drawable, int depth, int
     if (broken()) return requestError(what, nullptr);
     sharedMemoryFailed = true;
   }
-  auto image = answer(xcb_, xcb_get_image_reply,
-                      xcb_get_image(xcb_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, width, height,
-                                    ~0u));
+  auto image =
+      answer(xcb_, xcb_get_image_reply,
+             xcb_get_image(xcb_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, width, height, ~0u));
   if (!image) return requestError(what, image.error.get());
   // The plain read worked where shared memory did not (a display on another host): stop trying.
   if (sharedMemoryFailed) sharedMemoryUsable_ = false;
@@ -324,10 +371,9 @@ Display& Display::shared() {
 Display::Lease::Lease(Display& display, std::unique_lock<std::mutex> lock)
     : display_(&display), lock_(std::move(lock)) {
   Display& d = *display_;
-  if (d.connection_ && d.connection_->broken()) d.connection_.reset();
+  if (d.connection_ && !d.connection_->alive()) d.connection_.reset();
   if (!d.connection_) d.connection_ = Connection::open();
   connection_ = d.connection_.get();
-  if (connection_) connection_->drainEvents();
 }
 
 Display::Lease::~Lease() {
@@ -335,6 +381,8 @@ Display::Lease::~Lease() {
   if (display_->connection_ && display_->connection_->broken()) display_->connection_.reset();
 }
 
-Display::Lease Display::acquire() { return Lease(*this, std::unique_lock(mutex_)); }
+Display::Lease Display::acquire() {
+  return Lease(*this, std::unique_lock(mutex_));
+}
 
 }  // namespace wintext::x11

@@ -36,8 +36,8 @@ struct Answer {
 /// Waits for the reply of `cookie` with `replyFunction` (one of xcb's *_reply functions), reading
 /// an X error as a value.
 template <class T, class Cookie>
-Answer<T> answer(xcb_connection_t* c, T* (*replyFunction)(xcb_connection_t*, Cookie,
-                                                          xcb_generic_error_t**),
+Answer<T> answer(xcb_connection_t* c,
+                 T* (*replyFunction)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
                  Cookie cookie) {
   xcb_generic_error_t* error = nullptr;
   T* reply = replyFunction(c, cookie, &error);
@@ -102,6 +102,8 @@ class Connection {
   bool hasResource() const { return hasResource_; }
   /// True once the connection has failed for good; it is then dropped and made afresh.
   bool broken() const { return xcb_connection_has_error(xcb_) != 0; }
+  /// True when the server still answers and $DISPLAY still names it. Drains queued events.
+  bool alive();
 
   /// Reads the rectangle (x, y, width, height) of `drawable` (of depth `depth`) through shared
   /// memory when the server offers it, else through a plain GetImage. The pixels stay valid until
@@ -123,14 +125,15 @@ class Connection {
   void queryExtensions();
   void redirectTopLevels();
   bool pixelFormatIs32Bit(int depth) const;
-  std::optional<RawPixels> readThroughSharedMemory(xcb_drawable_t drawable, int x, int y,
-                                                  int width, int height);
+  std::optional<RawPixels> readThroughSharedMemory(xcb_drawable_t drawable, int x, int y, int width,
+                                                   int height);
   bool ensureSharedMemory(std::size_t size);
   void releaseSharedMemory();
 
   xcb_connection_t* xcb_;
   xcb_screen_t* screen_;
   Atoms atoms_;
+  std::string displayName_;
   std::string hostName_;
   bool hasComposite_ = false;
   bool hasResource_ = false;
@@ -141,8 +144,12 @@ class Connection {
   void* shmAddress_ = nullptr;
   std::size_t shmSize_ = 0;
   std::chrono::steady_clock::time_point redirectedAt_;
-  /// Top-levels shown before the redirect that have not repainted since, with their damage.
-  std::map<xcb_window_t, xcb_damage_damage_t> awaitingRepaint_;
+  struct PendingRepaint {
+    xcb_damage_damage_t damage;
+    bool redirectSeen;
+  };
+  /// Partly hidden top-levels shown before the redirect that have not repainted since.
+  std::map<xcb_window_t, PendingRepaint> awaitingRepaint_;
 };
 
 /// The process's one display connection: opened when first needed, dropped after it fails and

@@ -12,9 +12,9 @@ class X11Permission : public ScreenCapturePermission {
     if (!connection) return false;
     xcb_connection_t* c = connection->xcb();
     // An untrusted client connects fine but may not read other clients' pixels: BadAccess.
-    auto pixel = x11::answer(c, xcb_get_image_reply,
-                             xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection->root(), 0, 0,
-                                           1, 1, ~0u));
+    auto pixel = x11::answer(
+        c, xcb_get_image_reply,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection->root(), 0, 0, 1, 1, ~0u));
     return bool(pixel);
   }
 

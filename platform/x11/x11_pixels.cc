@@ -20,8 +20,8 @@ std::vector<std::uint8_t> rgbaFromServerPixels(const RawPixels& pixels) {
   return rgba;
 }
 
-std::vector<std::uint8_t> resampleRgba(const std::vector<std::uint8_t>& rgba, int width,
-                                       int height, int targetWidth, int targetHeight) {
+std::vector<std::uint8_t> resampleRgba(const std::vector<std::uint8_t>& rgba, int width, int height,
+                                       int targetWidth, int targetHeight) {
   std::vector<std::uint8_t> out(std::size_t(targetWidth) * targetHeight * 4);
   double scaleX = double(width) / targetWidth;
   double scaleY = double(height) / targetHeight;
@@ -35,7 +35,9 @@ std::vector<std::uint8_t> resampleRgba(const std::vector<std::uint8_t>& rgba, in
       int x0 = int(sx), x1 = std::min(x0 + 1, width - 1);
       double fx = sx - x0;
       for (int channel = 0; channel < 4; ++channel) {
-        auto at = [&](int x, int y) { return double(rgba[(std::size_t(y) * width + x) * 4 + channel]); };
+        auto at = [&](int x, int y) {
+          return double(rgba[(std::size_t(y) * width + x) * 4 + channel]);
+        };
         double top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
         double bottom = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
         out[(std::size_t(ty) * targetWidth + tx) * 4 + channel] =

@@ -12,7 +12,7 @@ namespace wintext::x11 {
 std::vector<std::uint8_t> rgbaFromServerPixels(const RawPixels& pixels);
 
 /// `rgba` (width × height) drawn into targetWidth × targetHeight with bilinear interpolation.
-std::vector<std::uint8_t> resampleRgba(const std::vector<std::uint8_t>& rgba, int width,
-                                       int height, int targetWidth, int targetHeight);
+std::vector<std::uint8_t> resampleRgba(const std::vector<std::uint8_t>& rgba, int width, int height,
+                                       int targetWidth, int targetHeight);
 
 }  // namespace wintext::x11

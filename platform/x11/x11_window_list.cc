@@ -76,8 +76,8 @@ std::optional<std::uint32_t> propertyCardinal(const Reply<xcb_get_property_reply
 }
 
 /// The pid the server knows for the window's client (local clients only).
-std::optional<std::uint32_t> serverKnownPid(xcb_connection_t* c,
-                                            std::optional<xcb_res_query_client_ids_cookie_t> cookie) {
+std::optional<std::uint32_t> serverKnownPid(
+    xcb_connection_t* c, std::optional<xcb_res_query_client_ids_cookie_t> cookie) {
   if (!cookie) return std::nullopt;
   auto ids = answer(c, xcb_res_query_client_ids_reply, *cookie);
   if (!ids) return std::nullopt;
@@ -155,8 +155,8 @@ std::optional<json> entryFor(Connection& connection, xcb_window_t window, Client
   entry[window_key::kBounds] = {{"x", x}, {"y", y}, {"width", width}, {"height", height}};
 
   std::vector<xcb_atom_t> states = propertyAtoms(state);
-  bool hidden = std::find(states.begin(), states.end(), connection.atoms().netWmStateHidden) !=
-                states.end();
+  bool hidden =
+      std::find(states.begin(), states.end(), connection.atoms().netWmStateHidden) != states.end();
   bool meetsScreen = x < connection.screenWidth() && y < connection.screenHeight() &&
                      x + width > 0 && y + height > 0;
   entry[window_key::kOnScreen] =
@@ -184,6 +184,8 @@ class X11WindowList : public WindowList {
 
 }  // namespace
 
-std::unique_ptr<WindowList> makeX11WindowList() { return std::make_unique<X11WindowList>(); }
+std::unique_ptr<WindowList> makeX11WindowList() {
+  return std::make_unique<X11WindowList>();
+}
 
 }  // namespace wintext

@@ -20,9 +20,9 @@ struct ProcessOutcome {
 /// What to run and how.
 struct ProcessSpec {
   std::vector<std::string> arguments;  ///< arguments[0] is the program's path
-  std::string input;                   ///< written to standard input, which is then closed
+  std::string input = {};              ///< written to standard input, which is then closed
   /// Environment changes: a value sets the variable, nothing removes it.
-  std::map<std::string, std::optional<std::string>> environment;
+  std::map<std::string, std::optional<std::string>> environment = {};
   std::chrono::milliseconds timeLimit{60000};
 };
 

@@ -1,0 +1,192 @@
+// The "ocr" command end to end: the real helper binary reads real windows on a private X server.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/run_process.h"
+#include "tests/support/stderr_capture.h"
+#include "tests/support/xvfb.h"
+
+namespace wintext {
+namespace {
+
+using json = nlohmann::json;
+using testing::ProcessOutcome;
+using testing::programPath;
+using testing::runProcess;
+using testing::sourceFile;
+using testing::TestWindow;
+using testing::XvfbServer;
+
+const char* const kRegions = "[[10,10,300,36],[10,50,360,36],[590,10,150,36],[590,50,150,36]]";
+const std::vector<std::string> kRegionTexts = {"Now Playing", "Midnight City 午夜之城", "128.00",
+                                               "-02:14.6"};
+
+TestWindow::Options windowOf(const std::string& className, const std::string& geometry) {
+  TestWindow::Options options;
+  options.className = className;
+  options.geometry = geometry;
+  return options;
+}
+
+TestWindow::Options playerWindow(const std::string& geometry = "800x500+40+30") {
+  TestWindow::Options options = windowOf("Player", geometry);
+  options.scenePath = sourceFile("examples/player-window.json");
+  return options;
+}
+
+/// Runs the helper on the test's display with one request per line and returns one parsed reply
+/// per line.
+std::vector<json> ask(const std::vector<std::string>& requests) {
+  std::string input;
+  for (const std::string& request : requests) input += request + "\n";
+  ProcessOutcome outcome = runProcess({.arguments = {programPath("wintext")}, .input = input});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.exitStatus, 0);
+  std::vector<json> replies;
+  std::size_t start = 0;
+  for (std::size_t end; (end = outcome.out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    replies.push_back(json::parse(outcome.out.substr(start, end - start)));
+  }
+  EXPECT_EQ(replies.size(), requests.size()) << outcome.out;
+  return replies;
+}
+
+std::string ocrRequest(const std::string& owner, const std::string& regions = kRegions) {
+  return R"({"cmd":"ocr","owner":")" + owner + R"(","regions":)" + regions + "}";
+}
+
+std::vector<std::string> regionTexts(const json& reply) {
+  std::vector<std::string> texts;
+  for (const json& region : reply.at("regions")) {
+    std::string joined;
+    for (const json& text : region.at("texts")) {
+      joined += (joined.empty() ? "" : " ") + text.at("t").get<std::string>();
+    }
+    texts.push_back(joined);
+  }
+  return texts;
+}
+
+class OcrCommand : public ::testing::TestWithParam<bool> {};
+
+TEST_P(OcrCommand, ReadsTheRegionsOfTheWindow) {
+  XvfbServer server({.windowManager = GetParam()});
+  ASSERT_TRUE(server.running());
+  TestWindow& window = server.startWindow(playerWindow());
+  std::vector<json> replies = ask({R"({"cmd":"access"})", ocrRequest("PLAYER")});
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0], json({{"granted", true}}));
+
+  const json& reply = replies[1];
+  ASSERT_EQ(reply.value("running", false), true) << reply;
+  EXPECT_EQ(reply["pid"], window.pid());
+  EXPECT_EQ(reply["window"]["id"], window.id());
+  EXPECT_EQ(reply["window"]["w"], 800.0);
+  EXPECT_EQ(reply["window"]["h"], 500.0);
+  EXPECT_EQ(reply["window"]["onScreen"], true);
+  EXPECT_EQ(reply["bundle"], std::filesystem::canonical(programPath("text_window")).string());
+  EXPECT_EQ(reply["version"], "");
+  EXPECT_EQ(reply["scale"], 1.0);
+  EXPECT_GE(reply["captureMs"].get<double>(), 0);
+  EXPECT_GE(reply["ocrMs"].get<double>(), 0);
+  EXPECT_EQ(regionTexts(reply), kRegionTexts);
+  EXPECT_EQ(reply["regions"][0]["rect"], json({10.0, 10.0, 300.0, 36.0}));
+  // The line box of "Now Playing", drawn at (20, 18) in 16 px type, in window points.
+  const json& line = reply["regions"][0]["texts"][0];
+  EXPECT_NEAR(line["x"].get<double>(), 21, 3);
+  EXPECT_NEAR(line["y"].get<double>(), 21, 4);
+  EXPECT_EQ(line["words"].size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, OcrCommand, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "openbox" : "bare"; });
+
+TEST(OcrCommandWindows, ChoosesTheLargestWindowAndReadsItWhenCovered) {
+  XvfbServer server({.windowManager = true});
+  ASSERT_TRUE(server.running());
+  TestWindow& small = server.startWindow(playerWindow("500x300+0+0"));
+  TestWindow& large = server.startWindow(playerWindow("800x500+100+100"));
+  // A window of another application on top of the largest one hides its text on screen.
+  server.startWindow(windowOf("Cover", "900x600+50+50"));
+  std::vector<json> replies = ask({ocrRequest("player")});
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_NE(replies[0]["window"]["id"], small.id());
+  EXPECT_EQ(replies[0]["window"]["id"], large.id());
+  EXPECT_EQ(regionTexts(replies[0]), kRegionTexts);
+}
+
+TEST(OcrCommandWindows, ClosedOrMissingWindowIsNotRunning) {
+  XvfbServer server({});
+  ASSERT_TRUE(server.running());
+  TestWindow& window = server.startWindow(playerWindow());
+  window.close();
+  std::vector<json> replies = ask({ocrRequest("Player"), ocrRequest("")});
+  ASSERT_EQ(replies.size(), 2u);
+  for (const json& reply : replies) {
+    EXPECT_EQ(reply.size(), 2u) << reply;
+    EXPECT_EQ(reply["running"], false);
+    EXPECT_TRUE(reply["sampledAtMs"].is_number_float());
+  }
+}
+
+TEST(OcrCommandWindows, WithoutCompositeTheLegacyRoadReadsTheWindow) {
+  XvfbServer server({.composite = false});
+  ASSERT_TRUE(server.running());
+  server.startWindow(playerWindow());
+  std::vector<json> replies = ask({ocrRequest("Player")});
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(regionTexts(replies[0]), kRegionTexts);
+}
+
+TEST(OcrCommandWindows, WithoutDisplayNothingIsGrantedOrFound) {
+  ProcessOutcome outcome =
+      runProcess({.arguments = {programPath("wintext")},
+                  .input = "{\"cmd\":\"access\"}\n{\"cmd\":\"request\"}\n" + ocrRequest("x") + "\n",
+                  .environment = {{"DISPLAY", std::nullopt}}});
+  EXPECT_EQ(outcome.err, "");
+  const std::string refused = "{\"granted\":false}\n";
+  ASSERT_EQ(outcome.out.rfind(refused + refused, 0), 0u) << outcome.out;
+  json notRunning = json::parse(outcome.out.substr(2 * refused.size()));
+  EXPECT_EQ(notRunning["running"], false);
+  EXPECT_EQ(notRunning.size(), 2u);
+}
+
+TEST(OcrCommandWindows, KeepsServingWhileTheServerGoesAndComesBack) {
+  XvfbServer server({});
+  ASSERT_TRUE(server.running());
+  server.startWindow(playerWindow());
+  testing::StderrCapture stderrCapture;
+  testing::ChildProcess helper({programPath("wintext")});
+
+  helper.writeLine(ocrRequest("Player"));
+  std::optional<std::string> first = helper.readLine(std::chrono::seconds(60));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(regionTexts(json::parse(*first)), kRegionTexts);
+
+  server.kill();
+  helper.writeLine(ocrRequest("Player"));
+  std::optional<std::string> whileGone = helper.readLine(std::chrono::seconds(60));
+  ASSERT_TRUE(whileGone);
+  EXPECT_EQ(json::parse(*whileGone)["running"], false);
+  helper.writeLine(R"({"cmd":"access"})");
+  EXPECT_EQ(helper.readLine(std::chrono::seconds(60)), R"({"granted":false})");
+
+  ASSERT_TRUE(server.restart());
+  server.startWindow(playerWindow());
+  helper.writeLine(ocrRequest("Player"));
+  std::optional<std::string> again = helper.readLine(std::chrono::seconds(60));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(regionTexts(json::parse(*again)), kRegionTexts);
+  EXPECT_TRUE(helper.running());
+  helper.stop();
+  EXPECT_EQ(stderrCapture.text(), "");
+}
+
+}  // namespace
+}  // namespace wintext

@@ -1,0 +1,187 @@
+#include "tests/support/xvfb.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace wintext::testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// True when the display answers and, if asked, a window manager has announced itself.
+bool displayReady(const std::string& display, bool needWindowManager) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  bool ready = !xcb_connection_has_error(c);
+  if (ready && needWindowManager) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    auto* property =
+        atom ? xcb_get_property_reply(
+                   c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+                   nullptr)
+             : nullptr;
+    ready = property && xcb_get_property_value_length(property) == 4;
+    std::free(property);
+    std::free(atom);
+  }
+  xcb_disconnect(c);
+  return ready;
+}
+
+void wakeWindowManager(const std::string& display) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  if (!xcb_connection_has_error(c)) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const char name[] = "_WINTEXT_TEST_WAKE";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    if (atom) {
+      std::uint32_t value = 1;
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom->atom, XCB_ATOM_CARDINAL, 32,
+                          1, &value);
+      std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    std::free(atom);
+  }
+  xcb_disconnect(c);
+}
+
+}  // namespace
+
+std::string programPath(const std::string& name) {
+  return std::string(WINTEXT_BINARY_DIR) + "/" + name;
+}
+
+bool TestWindow::command(const std::string& line) {
+  process_->writeLine(line);
+  return process_->readLine() == "ok";
+}
+
+XvfbServer::XvfbServer(Options options) : options_(options) {
+  if (const char* display = std::getenv("DISPLAY")) previousDisplay_ = display;
+  start(std::nullopt);
+}
+
+XvfbServer::~XvfbServer() {
+  kill();
+  if (previousDisplay_) {
+    setenv("DISPLAY", previousDisplay_->c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+}
+
+bool XvfbServer::start(std::optional<int> displayNumber) {
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return false;
+  std::vector<std::string> argv = {"Xvfb"};
+  if (displayNumber) argv.push_back(":" + std::to_string(*displayNumber));
+  argv.insert(argv.end(), {"-displayfd", std::to_string(ready[1]), "-screen", "0", "1920x1080x24",
+                           "-nolisten", "tcp", "-noreset"});
+  if (!options_.composite) {
+    argv.push_back("-extension");
+    argv.push_back("Composite");
+  }
+  ChildProcess::Options processOptions;
+  processOptions.keepStderr = std::getenv("WINTEXT_XVFB_STDERR") != nullptr;
+  processOptions.inheritedFd = ready[1];
+  auto server = std::make_unique<ChildProcess>(argv, processOptions);
+  ::close(ready[1]);
+
+  // Xvfb writes its display number once it accepts connections.
+  std::string number;
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  char ch;
+  while (std::chrono::steady_clock::now() < deadline && read(ready[0], &ch, 1) == 1 && ch != '\n')
+    number += ch;
+  ::close(ready[0]);
+  if (number.empty()) {
+    ADD_FAILURE() << "Xvfb did not start";
+    return false;
+  }
+  display_ = ":" + number;
+  setenv("DISPLAY", display_.c_str(), 1);
+  server_ = std::move(server);
+  if (options_.windowManager && !waitForWindowManager()) {
+    ADD_FAILURE() << "openbox did not start on " << display_;
+    kill();
+    return false;
+  }
+  return true;
+}
+
+bool XvfbServer::waitForWindowManager() {
+  ChildProcess::Options processOptions;
+  processOptions.keepStderr = false;
+  processOptions.environment["DISPLAY"] = display_;
+  windowManager_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"openbox", "--sm-disable"}, processOptions);
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (displayReady(display_, true)) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+TestWindow& XvfbServer::startWindow(const TestWindow::Options& options) {
+  std::vector<std::string> argv = {programPath("text_window"), "--instance", options.instance,
+                                   "--class", options.className};
+  auto add = [&](const char* flag, const std::string& value) {
+    if (value.empty()) return;
+    argv.push_back(flag);
+    argv.push_back(value);
+  };
+  add("--type", options.type);
+  add("--geometry", options.geometry);
+  add("--scene", options.scenePath);
+  add("--text", options.text);
+  if (options.pid) add("--pid", std::to_string(*options.pid));
+  if (options.noPid) argv.push_back("--no-pid");
+  if (options.redrawDelayMs > 0) add("--redraw-delay", std::to_string(options.redrawDelayMs));
+
+  ChildProcess::Options processOptions;
+  processOptions.environment["DISPLAY"] = display_;
+  auto window = std::make_unique<TestWindow>();
+  window->process_ = std::make_unique<ChildProcess>(argv, processOptions);
+  // Right after start-up openbox sometimes sleeps on events it has already read, until another
+  // event reaches it; a property change on the root wakes it.
+  std::optional<std::string> id;
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       !id && std::chrono::steady_clock::now() < deadline;) {
+    id = window->process_->readLine(200ms);
+    if (!id) wakeWindowManager(display_);
+  }
+  if (id) {
+    window->id_ = std::uint32_t(std::stoul(*id, nullptr, 16));
+  } else {
+    ADD_FAILURE() << "text_window did not show its window";
+  }
+  windows_.push_back(std::move(window));
+  return *windows_.back();
+}
+
+void XvfbServer::kill() {
+  windows_.clear();
+  windowManager_.reset();
+  // SIGTERM lets the server remove its lock file and socket, so none pile up in /tmp.
+  if (server_) server_->stop(SIGTERM);
+  server_.reset();
+}
+
+bool XvfbServer::restart() {
+  int number = std::atoi(display_.c_str() + 1);
+  kill();
+  return start(number);
+}
+
+}  // namespace wintext::testing

@@ -39,7 +39,12 @@ int backgroundLevel(const std::array<std::uint64_t, 256>& histogram) {
       best = level;
     }
   }
-  return best;
+  // The commonest level of the winning neighbourhood itself.
+  int commonest = best;
+  for (int near = std::max(0, best - 2); near <= std::min(255, best + 2); ++near) {
+    if (histogram[near] > histogram[commonest]) commonest = near;
+  }
+  return commonest;
 }
 
 /// Clears (sets to white) the rows or columns near the edges of an ink map that are inked almost

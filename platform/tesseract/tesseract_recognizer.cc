@@ -141,7 +141,8 @@ Result<tesseract::TessBaseAPI*> TesseractRecognizer::engineFor(const std::string
   }
   engine->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
   engine->SetVariable("preserve_interword_spaces", "1");
-  // We invert dark images ourselves; the engine's own retry costs half as much time again.
+  // The input is already dark text on white; the engine's own inverted retry would cost half as much
+  // time again.
   engine->SetVariable("tessedit_do_invert", "0");
   tesseract::TessBaseAPI* raw = engine.get();
   engines_.emplace(model, std::move(engine));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace wintext::x11 {
 
@@ -10,12 +11,16 @@ std::vector<std::uint8_t> rgbaFromServerPixels(const RawPixels& pixels) {
   std::uint8_t* out = rgba.data();
   for (int y = 0; y < pixels.height; ++y) {
     const std::uint8_t* in = pixels.bytes.data() + std::size_t(y) * pixels.stride;
-    for (int x = 0; x < pixels.width; ++x, in += 4, out += 4) {
-      out[0] = in[2];
-      out[1] = in[1];
-      out[2] = in[0];
-      out[3] = 255;
+    // Whole-pixel moves on 32-bit words let the compiler vectorise the row: B,G,R,X in memory
+    // is 0xXXRRGGBB read little-endian; R,G,B,A in memory is 0xAABBGGRR.
+    for (int x = 0; x < pixels.width; ++x) {
+      std::uint32_t bgrx;
+      std::memcpy(&bgrx, in + std::size_t(x) * 4, 4);
+      std::uint32_t rgba32 =
+          ((bgrx >> 16) & 0xffu) | (bgrx & 0xff00u) | ((bgrx & 0xffu) << 16) | 0xff000000u;
+      std::memcpy(out + std::size_t(x) * 4, &rgba32, 4);
     }
+    out += std::size_t(pixels.width) * 4;
   }
   return rgba;
 }

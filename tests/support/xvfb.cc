@@ -91,6 +91,7 @@ bool XvfbServer::start(std::optional<int> displayNumber) {
     argv.push_back("-extension");
     argv.push_back("Composite");
   }
+  argv.insert(argv.end(), options_.serverArguments.begin(), options_.serverArguments.end());
   ChildProcess::Options processOptions;
   processOptions.keepStderr = std::getenv("WINTEXT_XVFB_STDERR") != nullptr;
   processOptions.inheritedFd = ready[1];
@@ -147,6 +148,7 @@ TestWindow& XvfbServer::startWindow(const TestWindow::Options& options) {
   add("--text", options.text);
   if (options.pid) add("--pid", std::to_string(*options.pid));
   if (options.noPid) argv.push_back("--no-pid");
+  if (options.argb) argv.push_back("--argb");
   if (options.redrawDelayMs > 0) add("--redraw-delay", std::to_string(options.redrawDelayMs));
 
   ChildProcess::Options processOptions;

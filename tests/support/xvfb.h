@@ -30,6 +30,8 @@ class TestWindow {
     bool noPid = false;
     /// Milliseconds each repaint after the first takes, to play a slow application.
     int redrawDelayMs = 0;
+    /// A 32-bit window with an alpha channel instead of one of the root's depth.
+    bool argb = false;
   };
 
   /// The window id (client XID).
@@ -61,6 +63,8 @@ class XvfbServer {
   struct Options {
     bool composite = true;
     bool windowManager = false;
+    /// More Xvfb arguments, e.g. {"-extension", "X-Resource"} to turn an extension off.
+    std::vector<std::string> serverArguments = {};
   };
 
   explicit XvfbServer(Options options);

@@ -7,28 +7,13 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 cmake --build "$build" --target x11_bench text_window >/dev/null
 
-pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; }
-trap cleanup EXIT
+source scripts/lib/display.sh
 
-exec {ready}<> <(:)
-Xvfb -displayfd "$ready" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-read -r -u "$ready" number
-export DISPLAY=":$number"
+start_display
 openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
+display_pids+=($!)
 sleep 1
 
-start_window() {
-  local fifo
-  fifo=$(mktemp -u)
-  mkfifo "$fifo"
-  "$build/text_window" "$@" </dev/null >"$fifo" &
-  pids+=($!)
-  read -r _ <"$fifo"
-  rm -f "$fifo"
-}
 for i in $(seq "${SMALL:-6}"); do
   start_window --class "Small$i" --geometry "400x300+$((i * 20 % 1400))+$((i * 15 % 700))"
 done

@@ -75,6 +75,16 @@ std::vector<std::string> regionTexts(const json& reply) {
   return texts;
 }
 
+/// After the server came back: a new window of the same application is read by the same helper.
+void expectReadsAgain(XvfbServer& server, testing::ChildProcess& helper) {
+  server.startWindow(playerWindow());
+  helper.writeLine(ocrRequest("Player"));
+  std::optional<std::string> again = helper.readLine(std::chrono::seconds(60));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(regionTexts(json::parse(*again)), kRegionTexts);
+  EXPECT_TRUE(helper.running());
+}
+
 class OcrCommand : public ::testing::TestWithParam<bool> {};
 
 TEST_P(OcrCommand, ReadsTheRegionsOfTheWindow) {
@@ -180,21 +190,10 @@ TEST(OcrCommandWindows, KeepsServingWhileTheServerGoesAndComesBack) {
   EXPECT_EQ(helper.readLine(std::chrono::seconds(60)), R"({"granted":false})");
 
   ASSERT_TRUE(server.restart());
-  server.startWindow(playerWindow());
-  helper.writeLine(ocrRequest("Player"));
-  std::optional<std::string> again = helper.readLine(std::chrono::seconds(60));
-  ASSERT_TRUE(again);
-  EXPECT_EQ(regionTexts(json::parse(*again)), kRegionTexts);
-  EXPECT_TRUE(helper.running());
+  expectReadsAgain(server, helper);
   helper.stop();
   EXPECT_EQ(stderrCapture.text(), "");
 }
-
-}  // namespace
-}  // namespace wintext
-
-namespace wintext {
-namespace {
 
 TEST(OcrCommandWindows, ServerKilledMidRequestStillGivesOneReply) {
   XvfbServer server({});
@@ -213,12 +212,7 @@ TEST(OcrCommandWindows, ServerKilledMidRequestStillGivesOneReply) {
     EXPECT_TRUE(answer.is_object()) << *reply;
     ASSERT_TRUE(server.restart());
   }
-  server.startWindow(playerWindow());
-  helper.writeLine(ocrRequest("Player"));
-  std::optional<std::string> again = helper.readLine(std::chrono::seconds(60));
-  ASSERT_TRUE(again);
-  EXPECT_EQ(regionTexts(json::parse(*again)), kRegionTexts);
-  EXPECT_TRUE(helper.running());
+  expectReadsAgain(server, helper);
   helper.stop();
   EXPECT_EQ(stderrCapture.text(), "");
 }

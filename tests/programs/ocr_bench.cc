@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
 #include "app/helper.h"
 #include "platform/system_services.h"
 #include "reading/geometry.h"
@@ -41,14 +40,8 @@ double millisecondsSince(Clock::time_point start) {
 int main(int argc, char** argv) {
   const int requests = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   wintext::SystemServices services = wintext::makeSystemServices();
-  wintext::Helper helper({.permission = *services.permission,
-                          .windowList = *services.windowList,
-                          .applications = *services.applications,
-                          .recognizer = *services.recognizer,
-                          .captureService = services.captureService.get(),
-                          .legacyCreateWindowImage = wintext::lookupLegacyWindowImage(),
-                          .defaultLanguages = {"zh-Hans", "en-US"},
-                          .clock = wintext::nowMs});
+  wintext::Helper helper(wintext::helperServicesFrom(
+      services, wintext::lookupLegacyWindowImage(), {"zh-Hans", "en-US"}));
   nlohmann::json regions = nlohmann::json::array();
   for (const wintext::Rect& r : kRegions) regions.push_back({r.x, r.y, r.width, r.height});
   const std::string line =

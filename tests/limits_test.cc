@@ -13,7 +13,7 @@
 namespace wintext {
 namespace {
 
-using testing::builtProgram;
+using testing::programPath;
 using testing::ProcessOutcome;
 using testing::runProcess;
 using testing::sourceFile;
@@ -44,7 +44,7 @@ TEST(Limits, HugeImageFilesAreRefusedBeforeDecoding) {
   const std::string path = ::testing::TempDir() + "/huge.png";
   std::ofstream(path, std::ios::binary) << pngDeclaring(60000, 60000);
   auto start = std::chrono::steady_clock::now();
-  ProcessOutcome outcome = runProcess({.arguments = {builtProgram("wintext"), "--image", path}});
+  ProcessOutcome outcome = runProcess({.arguments = {programPath("wintext"), "--image", path}});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_EQ(outcome.out, "{\"error\":\"cannot read image\"}\n");
   EXPECT_EQ(outcome.exitStatus, 1);
@@ -59,12 +59,12 @@ TEST(Limits, RegionListsBeyondAThousandRegionsAreRefused) {
   const std::string example = sourceFile("examples/player.png");
 
   ProcessOutcome allowed =
-      runProcess({.arguments = {builtProgram("wintext"), "--image", example, "--regions", many}});
+      runProcess({.arguments = {programPath("wintext"), "--image", example, "--regions", many}});
   EXPECT_EQ(allowed.exitStatus, 0);
   EXPECT_EQ(nlohmann::json::parse(allowed.out)["regions"].size(), 1000u);
 
   ProcessOutcome refused = runProcess(
-      {.arguments = {builtProgram("wintext"), "--image", example, "--regions", tooMany}});
+      {.arguments = {programPath("wintext"), "--image", example, "--regions", tooMany}});
   EXPECT_EQ(refused.out,
             "{\"error\":\"FAILED: reading: too many regions (1001; at most 1000)\"}\n");
   EXPECT_EQ(refused.exitStatus, 1);

@@ -14,14 +14,14 @@
 namespace wintext {
 namespace {
 
-using testing::builtProgram;
+using testing::programPath;
 using testing::ProcessOutcome;
 using testing::runProcess;
 
 const char* const kNoDisplay = "";  // access is refused without a display
 
 ProcessOutcome serve(const std::string& input, std::vector<std::string> extraArguments = {}) {
-  std::vector<std::string> arguments = {builtProgram("wintext")};
+  std::vector<std::string> arguments = {programPath("wintext")};
   arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
   return runProcess(
       {.arguments = arguments, .input = input, .environment = {{"DISPLAY", std::nullopt}}});
@@ -197,7 +197,7 @@ TEST(Protocol, EndsQuietlyWhenTheParentClosesItsOutput) {
     dup2(output[1], STDOUT_FILENO);
     for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
     unsetenv("DISPLAY");
-    execl(builtProgram("wintext").c_str(), "wintext", nullptr);
+    execl(programPath("wintext").c_str(), "wintext", nullptr);
     _exit(127);
   }
   close(input[0]);

@@ -1,5 +1,7 @@
 #include "tests/support/xvfb.h"
 
+#include "tests/support/run_process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -56,10 +58,6 @@ void wakeWindowManager(const std::string& display) {
 }
 
 }  // namespace
-
-std::string programPath(const std::string& name) {
-  return std::string(WINTEXT_BINARY_DIR) + "/" + name;
-}
 
 bool TestWindow::command(const std::string& line) {
   process_->writeLine(line);

@@ -100,7 +100,5 @@ class XvfbServer {
   std::vector<std::unique_ptr<TestWindow>> windows_;
 };
 
-/// Path of a program built with the tests (text_window, render_scene, wintext).
-std::string programPath(const std::string& name);
 
 }  // namespace wintext::testing

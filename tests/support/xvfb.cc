@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -71,6 +72,7 @@ XvfbServer::XvfbServer(Options options) : options_(options) {
 
 XvfbServer::~XvfbServer() {
   kill();
+  releaseDisplayNumber();
   if (previousDisplay_) {
     setenv("DISPLAY", previousDisplay_->c_str(), 1);
   } else {
@@ -173,14 +175,36 @@ TestWindow& XvfbServer::startWindow(const TestWindow::Options& options) {
 void XvfbServer::kill() {
   windows_.clear();
   windowManager_.reset();
+  if (!server_) return;
   // SIGTERM lets the server remove its lock file and socket, so none pile up in /tmp.
-  if (server_) server_->stop(SIGTERM);
+  server_->stop(SIGTERM);
   server_.reset();
+  reserveDisplayNumber();
+}
+
+// Servers of tests running in parallel take the lowest free display number, which would be this
+// one as soon as the server is gone; a lock file naming a live process (this one) keeps them off
+// it until restart() or the end of the test.
+void XvfbServer::reserveDisplayNumber() {
+  std::string path = "/tmp/.X" + display_.substr(1) + "-lock";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+  if (fd < 0) return;
+  char pid[16];
+  int length = std::snprintf(pid, sizeof pid, "%10d\n", int(getpid()));
+  if (::write(fd, pid, length) == length) reservation_ = path;
+  ::close(fd);
+}
+
+void XvfbServer::releaseDisplayNumber() {
+  if (reservation_.empty()) return;
+  ::unlink(reservation_.c_str());
+  reservation_.clear();
 }
 
 bool XvfbServer::restart() {
   int number = std::atoi(display_.c_str() + 1);
   kill();
+  releaseDisplayNumber();
   return start(number);
 }
 

@@ -91,9 +91,13 @@ class XvfbServer {
  private:
   bool start(std::optional<int> displayNumber);
   bool waitForWindowManager();
+  void reserveDisplayNumber();
+  void releaseDisplayNumber();
 
   Options options_;
   std::string display_;
+  /// The lock file that keeps this display number free while the server is down.
+  std::string reservation_;
   std::optional<std::string> previousDisplay_;
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> windowManager_;

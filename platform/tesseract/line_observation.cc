@@ -32,6 +32,25 @@ double wideAdvance(const RecognizedLine& line) {
   return std::min(median, 1.25 * lineHeight);
 }
 
+/// The engine often starts the first wide character of a line well right of its ink, while the line
+/// box starts at the ink itself: a run of wide characters at the start of the line is spread evenly
+/// from the line's left edge to the end of the run (its characters are about equally wide).
+void spreadLeadingWideRun(const RecognizedLine& line,
+                          std::vector<std::pair<double, double>>& extents) {
+  const auto& symbols = line.symbols;
+  if (symbols.empty() || !symbols[0].wide || !(line.box.left < extents[0].first)) return;
+  std::size_t count = 1;
+  while (count < symbols.size() && symbols[count].wide && symbols[count].word == symbols[0].word) {
+    ++count;
+  }
+  const double begin = line.box.left;
+  const double width = (extents[count - 1].second - begin) / static_cast<double>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    extents[i] = {begin + width * static_cast<double>(i),
+                  begin + width * static_cast<double>(i + 1)};
+  }
+}
+
 /// Horizontal extents of the symbols after cleaning, in the same order. Latin boxes are good around
 /// their centres, so neighbours meet half-way between centres. For wide characters the engine's
 /// left edges are good but the right edge of a word's last character often runs on towards the
@@ -64,6 +83,7 @@ std::vector<std::pair<double, double>> cleanedExtents(const RecognizedLine& line
     }
     extents[i] = {left, std::max(left, right)};
   }
+  spreadLeadingWideRun(line, extents);
   return extents;
 }
 

@@ -51,5 +51,27 @@ TEST(LineObservationTest, CleansSymbolBoxesIntoWordBoxes) {
   }
 }
 
+TEST(LineObservationTest, SpreadsALeadingWideRunFromTheLineStart) {
+  // "打开最近 ab": the engine starts the first character at 30 although the ink starts at 10.
+  RecognizedLine line{"打开最近 ab", 0.9f, {10, 5, 190, 25}, {}};
+  line.symbols = {
+      {0, 3, {30, 5, 45, 25}, 0, true},      {3, 6, {50, 5, 70, 25}, 0, true},
+      {6, 9, {70, 5, 90, 25}, 0, true},      {9, 12, {90, 5, 150, 25}, 0, true},
+      {13, 14, {150, 8, 160, 25}, 1, false}, {14, 15, {162, 8, 170, 25}, 1, false},
+  };
+  const auto observation = makeLineObservation(line, 200, 40);
+  // The run ends one advance (20) after the last start, 110; four characters share 10..110.
+  const struct {
+    ByteRange range;
+    Extent expected;
+  } cases[] = {
+      {{0, 3}, {10, 35}}, {{9, 12}, {85, 110}}, {{0, 12}, {10, 110}}, {{13, 15}, {150, 170}}};
+  for (const auto& c : cases) {
+    const Extent extent = boxOf(*observation, c.range);
+    EXPECT_DOUBLE_EQ(extent.left, c.expected.left) << c.range.begin << "-" << c.range.end;
+    EXPECT_DOUBLE_EQ(extent.right, c.expected.right) << c.range.begin << "-" << c.range.end;
+  }
+}
+
 }  // namespace
 }  // namespace wintext

@@ -47,8 +47,8 @@ ClientCookies requestClientFacts(Connection& connection, xcb_window_t window) {
       xcb_get_property(c, 0, window, atoms.wmClientMachine, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
       std::nullopt};
   if (connection.hasResource()) {
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    cookies.clientIds = xcb_res_query_client_ids(c, 1, &spec);
+    xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    cookies.clientIds = xcb_res_query_client_ids(c, 1, &wanted);
   }
   return cookies;
 }

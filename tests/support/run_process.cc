@@ -43,7 +43,7 @@ void makePipe(int fds[2]) {
 
 }  // namespace
 
-ProcessOutcome runProcess(const ProcessSpec& spec) {
+ProcessOutcome runProcess(const ProcessSpec& what) {
   int in[2], out[2], err[2];
   makePipe(in);
   makePipe(out);
@@ -55,8 +55,8 @@ ProcessOutcome runProcess(const ProcessSpec& spec) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
 
-  std::vector<std::string> arguments = spec.arguments;
-  std::vector<std::string> environment = mergedEnvironment(spec.environment);
+  std::vector<std::string> arguments = what.arguments;
+  std::vector<std::string> environment = mergedEnvironment(what.environment);
   std::vector<char*> argv = pointersTo(arguments);
   std::vector<char*> envp = pointersTo(environment);
   pid_t pid = 0;
@@ -69,20 +69,20 @@ ProcessOutcome runProcess(const ProcessSpec& spec) {
     ::close(in[1]);
     ::close(out[0]);
     ::close(err[0]);
-    throw std::runtime_error("cannot start " + spec.arguments[0] + ": " + std::strerror(spawned));
+    throw std::runtime_error("cannot start " + what.arguments[0] + ": " + std::strerror(spawned));
   }
 
   ProcessOutcome outcome;
   std::size_t written = 0;
   int inFd = in[1];
-  if (spec.input.empty()) {
+  if (what.input.empty()) {
     ::close(inFd);
     inFd = -1;
   } else {
     ::fcntl(inFd, F_SETFL, O_NONBLOCK);
   }
   int outFd = out[0], errFd = err[0];
-  auto deadline = std::chrono::steady_clock::now() + spec.timeLimit;
+  auto deadline = std::chrono::steady_clock::now() + what.timeLimit;
   // The child may stop reading (it exited, or closed its input): writes then fail with EPIPE, which
   // must not kill the test.
   struct sigaction ignore = {}, previous = {};
@@ -100,9 +100,9 @@ ProcessOutcome runProcess(const ProcessSpec& spec) {
     int ready = ::poll(fds, 3, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (fds[0].revents) {
-      ssize_t n = ::write(inFd, spec.input.data() + written, spec.input.size() - written);
+      ssize_t n = ::write(inFd, what.input.data() + written, what.input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
-      if (n < 0 || written == spec.input.size()) {
+      if (n < 0 || written == what.input.size()) {
         ::close(inFd);
         inFd = -1;
       }

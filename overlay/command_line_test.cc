@@ -14,7 +14,8 @@ TEST(OverlayCommandLine, RejectsBadArgumentsWithAMessage) {
   } cases[] = {
       {{}, "give either --window OWNER or --image FILE"},
       {{"out.png"}, "give either --window OWNER or --image FILE"},
-      {{"--window", "A", "--image", "b.png", "out.png"}, "give either --window OWNER or --image FILE"},
+      {{"--window", "A", "--image", "b.png", "out.png"},
+       "give either --window OWNER or --image FILE"},
       {{"--window", "A"}, "missing the output path OUT.png"},
       {{"--window", "A", "a.png", "b.png"}, "one output path only, not 'b.png'"},
       {{"--window"}, "--window wants a value"},
@@ -32,7 +33,8 @@ TEST(OverlayCommandLine, RejectsBadArgumentsWithAMessage) {
       {{"--image", "a.png", "--regions", "[[1,\"2\"]]", "out.png"},
        "--regions wants a JSON array like [[10,40,200,22],[10,64,200,20]]"},
       {{"--image", "a.png", "--scale", "0", "out.png"}, "--scale wants a positive number, not '0'"},
-      {{"--image", "a.png", "--min-scale", "2x", "out.png"}, "--min-scale wants a number, not '2x'"},
+      {{"--image", "a.png", "--min-scale", "2x", "out.png"},
+       "--min-scale wants a number, not '2x'"},
   };
   for (const Case& test : cases) {
     Result<OverlayCommand> command = parseOverlayCommand(test.arguments);
@@ -70,8 +72,8 @@ TEST(OverlayCommandLine, ImagesAlwaysReadWithTheImageModesOptions) {
   EXPECT_TRUE(plain->read);
   EXPECT_EQ(imageModeArguments(*plain), (Arguments{"wintext", "--image", "a.png"}));
 
-  Result<OverlayCommand> full = parseOverlayCommand({"--fast", "--image", "a.png", "--scale", "1",
-                                                     "--min-scale", "3", "--regions", "[]", "o"});
+  Result<OverlayCommand> full = parseOverlayCommand(
+      {"--fast", "--image", "a.png", "--scale", "1", "--min-scale", "3", "--regions", "[]", "o"});
   ASSERT_TRUE(full);
   EXPECT_EQ(imageModeArguments(*full),
             (Arguments{"wintext", "--image", "a.png", "--scale", "1", "--regions", "[]",

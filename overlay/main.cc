@@ -1,6 +1,6 @@
-// wintext-overlay: pictures of what wintext sees, for people choosing region rectangles: a window or
-// image file at region-unit scale under a labelled grid, optionally with the regions, line boxes and
-// word boxes of a reading drawn on top.
+// wintext-overlay: pictures of what wintext sees, for people choosing region rectangles: a window
+// or image file at region-unit scale under a labelled grid, optionally with the regions, line boxes
+// and word boxes of a reading drawn on top.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -129,12 +129,12 @@ Picture windowSnapshot(const OverlayCommand& command, SystemServices& services,
   if (services.captureService) capture = std::make_unique<WindowCapture>(*services.captureService);
   Result<Image> image = captureWindowImage(*target, services.captureService.get(), capture.get(),
                                            lookupLegacyWindowImage());
-  if (!image) return {std::nullopt, messages.say(replyProblem({{"error", image.error().replyText()}}), 1)};
+  if (!image)
+    return {std::nullopt, messages.say(replyProblem({{"error", image.error().replyText()}}), 1)};
   return {drawOverlayPicture(*image, pixelsPerPoint(*image, target->bounds), nullptr), 0};
 }
 
-Picture windowReading(const OverlayCommand& command, SystemServices& services,
-                      Messages& messages) {
+Picture windowReading(const OverlayCommand& command, SystemServices& services, Messages& messages) {
   Helper helper({.permission = *services.permission,
                  .windowList = *services.windowList,
                  .applications = *services.applications,

@@ -217,8 +217,9 @@ void drawLegend(cairo_t* cr, Labeller& labels, int top, int width) {
   cairo_set_line_width(cr, 1);
   double x = 6;
   const double swatchTop = top + (kLegendHeight - 10) / 2;
-  for (const auto& [name, colour] : {std::pair{"region", kRegionColour},
-                                     std::pair{"line", kLineColour}, std::pair{"word", kWordColour}}) {
+  for (const auto& [name, colour] :
+       {std::pair{"region", kRegionColour}, std::pair{"line", kLineColour},
+        std::pair{"word", kWordColour}}) {
     outlineBox(cr, x, swatchTop, 14, 10, colour);
     const int textWidth = labels.size(name).first;
     labels.draw(name, x + 18, top + (kLegendHeight - kLabelPixelSize - 3) / 2, 0xe0e0e0);

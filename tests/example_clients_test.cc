@@ -79,16 +79,15 @@ class ExampleClients : public ::testing::Test {
   }
 
   XvfbServer server_{{}};
-  std::filesystem::path scratch_ = std::filesystem::temp_directory_path() /
-                                   ("wintext-clients-" + std::to_string(::getpid()));
+  std::filesystem::path scratch_ =
+      std::filesystem::temp_directory_path() / ("wintext-clients-" + std::to_string(::getpid()));
 };
 
 TEST_F(ExampleClients, PrintWhatTheHelperRead) {
   for (const ExampleClient& client : exampleClients()) {
-    ProcessOutcome outcome =
-        runClient(client, {"--owner", "player", "--regions", kRegions, "--count", "2",
-                           "--interval", "0.1"},
-                  {builtProgram("wintext")});
+    ProcessOutcome outcome = runClient(
+        client, {"--owner", "player", "--regions", kRegions, "--count", "2", "--interval", "0.1"},
+        {builtProgram("wintext")});
     EXPECT_EQ(outcome.exitStatus, 0) << client.name << outcome.err;
     EXPECT_EQ(outcome.err, "") << client.name;
     EXPECT_EQ(countOf(outcome.out, ": 800x500 at (40, 30), scale 1"), 2) << outcome.out;
@@ -107,7 +106,8 @@ TEST_F(ExampleClients, StartTheHelperAgainWhenItDiesOrHangs) {
     std::string firstStart;
     std::string complaint;
   } cases[] = {
-      {"dies", "exit 3", "the helper is gone: it died (exit status 3); restarting (attempt 1 of 3)"},
+      {"dies", "exit 3",
+       "the helper is gone: it died (exit status 3); restarting (attempt 1 of 3)"},
       {"hangs", "exec sleep 60", "the helper is gone: no reply within 20 s; restarting (attempt 1"},
   };
   for (const ExampleClient& client : exampleClients()) {

@@ -29,7 +29,8 @@ using testing::XvfbServer;
 
 const char* const kPlayerRegions =
     "[[10,40,200,22],[10,64,200,20],[10,90,100,22],[110,90,80,22],[215,90,40,22],[10,124,340,22]]";
-const char* const kWindowRegions = "[[10,10,300,36],[10,50,360,36],[590,10,150,36],[590,50,150,36]]";
+const char* const kWindowRegions =
+    "[[10,10,300,36],[10,50,360,36],[590,10,150,36],[590,50,150,36]]";
 
 /// A directory of its own for a test's pictures, removed with everything in it.
 class ScratchDirectory {
@@ -131,16 +132,16 @@ int checkOutlines(const Image& picture, const json& regions, int unitHeight) {
 TEST(OverlayTool, ImagePictureShowsTheImageModesReply) {
   ScratchDirectory scratch;
   const std::string out = scratch.file("player.png");
-  ProcessOutcome overlay = runOverlay(
-      {"--image", sourceFile("examples/player.png"), "--regions", kPlayerRegions, out});
+  ProcessOutcome overlay =
+      runOverlay({"--image", sourceFile("examples/player.png"), "--regions", kPlayerRegions, out});
   EXPECT_EQ(overlay.err, "");
   ASSERT_EQ(overlay.exitStatus, 0);
   ASSERT_EQ(overlay.out.back(), '\n');
   const json reply = json::parse(overlay.out);
 
-  ProcessOutcome helper = runProcess({.arguments = {builtProgram("wintext"), "--image",
-                                                    sourceFile("examples/player.png"),
-                                                    "--regions", kPlayerRegions}});
+  ProcessOutcome helper =
+      runProcess({.arguments = {builtProgram("wintext"), "--image",
+                                sourceFile("examples/player.png"), "--regions", kPlayerRegions}});
   const json helperReply = json::parse(helper.out);
   EXPECT_EQ(reply["regions"], helperReply["regions"]);
   EXPECT_EQ(reply.size(), helperReply.size());
@@ -195,11 +196,12 @@ TEST(OverlayTool, WindowPicturesHaveTheWindowsSizeAndReadLikeTheHelper) {
   const json helperReply = json::parse(helper.out);
   EXPECT_EQ(reply["regions"], helperReply["regions"]);
   EXPECT_EQ(reply["window"], helperReply["window"]);
-  for (const char* key : {"pid", "bundle", "version", "scale"}) EXPECT_EQ(reply[key], helperReply[key]);
+  for (const char* key : {"pid", "bundle", "version", "scale"})
+    EXPECT_EQ(reply[key], helperReply[key]);
   for (const char* key : {"sampledAtMs", "captureMs", "ocrMs"}) EXPECT_TRUE(reply[key].is_number());
   EXPECT_EQ(reply.size(), helperReply.size());
-  EXPECT_EQ(texts(reply),
-            (std::vector<std::string>{"Now Playing", "Midnight City 午夜之城", "128.00", "-02:14.6"}));
+  EXPECT_EQ(texts(reply), (std::vector<std::string>{"Now Playing", "Midnight City 午夜之城",
+                                                    "128.00", "-02:14.6"}));
 
   const std::optional<Image> marked = readImageFile(out);
   ASSERT_TRUE(marked);
@@ -227,14 +229,25 @@ TEST(OverlayTool, FailuresAreExplainedOnStandardError) {
     std::string err;
   } cases[] = {
       {{"--window", "Player", out}, true, 1, "", "no X display: $DISPLAY is not set"},
-      {{"--window", "Player", "--read", out}, true, 1, R"({"running":false,)",
+      {{"--window", "Player", "--read", out},
+       true,
+       1,
+       R"({"running":false,)",
        "no X display: $DISPLAY is not set"},
-      {{"--image", sourceFile("tests/fixtures/missing.png"), out}, false, 1,
+      {{"--image", sourceFile("tests/fixtures/missing.png"), out},
+       false,
+       1,
        "{\"error\":\"cannot read image\"}\n",
        "cannot read image '" + sourceFile("tests/fixtures/missing.png") + "'"},
-      {{"--image", dark, scratch.file("no/such/dir.png")}, false, 1, R"({"ocrMs":)",
+      {{"--image", dark, scratch.file("no/such/dir.png")},
+       false,
+       1,
+       R"({"ocrMs":)",
        "cannot write '" + scratch.file("no/such/dir.png") + "'"},
-      {{"--image", dark, "--scale", "x", out}, false, 2, "",
+      {{"--image", dark, "--scale", "x", out},
+       false,
+       2,
+       "",
        "--scale wants a positive number, not 'x' (see wintext-overlay --help)"},
       {{}, false, 2, "", "give either --window OWNER or --image FILE (see wintext-overlay --help)"},
   };

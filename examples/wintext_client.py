@@ -25,8 +25,11 @@ class Helper:
     """One running helper process; requests go one at a time."""
 
     def __init__(self, command):
-        self.process = subprocess.Popen(
-            command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+        try:
+            self.process = subprocess.Popen(
+                command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+        except OSError as problem:
+            raise HelperGone("it cannot be started: %s" % problem)
         self.lines = queue.Queue()
         # Reading on a thread of its own lets every request wait with a time-out.
         threading.Thread(target=self._read, daemon=True).start()

@@ -108,13 +108,13 @@ TEST_F(ExampleClients, StartTheHelperAgainWhenItDiesOrHangs) {
   } cases[] = {
       {"dies", "exit 3",
        "the helper is gone: it died (exit status 3); restarting (attempt 1 of 3)"},
-      {"hangs", "exec sleep 60", "the helper is gone: no reply within 20 s; restarting (attempt 1"},
+      {"hangs", "exec sleep 60", "the helper is gone: no reply within 10 s; restarting (attempt 1"},
   };
   for (const ExampleClient& client : exampleClients()) {
     for (const Case& test : cases) {
       const std::string trace = client.name + " " + test.name;
       ProcessOutcome outcome =
-          runClient(client, {"--owner", "Player", "--regions", kRegions, "--timeout", "20"},
+          runClient(client, {"--owner", "Player", "--regions", kRegions, "--timeout", "10"},
                     flakyHelper(test.firstStart, flag(client.name + "-" + test.name)));
       EXPECT_EQ(outcome.exitStatus, 0) << trace << outcome.err;
       EXPECT_NE(outcome.err.find(test.complaint), std::string::npos) << trace << outcome.err;

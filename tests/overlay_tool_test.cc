@@ -217,6 +217,27 @@ TEST(OverlayTool, WindowPicturesHaveTheWindowsSizeAndReadLikeTheHelper) {
   EXPECT_FALSE(std::filesystem::exists(scratch.file("none.png")));
 }
 
+TEST(OverlayTool, WithoutCompositeTheSnapshotTakesTheLegacyRoad) {
+  XvfbServer server({.composite = false});
+  ASSERT_TRUE(server.running());
+  TestWindow::Options options;
+  options.className = "Player";
+  options.geometry = "800x500+1300+700";  // partly off the screen's right and bottom edges
+  options.scenePath = sourceFile("examples/player-window.json");
+  server.startWindow(options);
+  ScratchDirectory scratch;
+  ProcessOutcome snapshot = runOverlay({"--window", "Player", scratch.file("legacy.png")});
+  EXPECT_EQ(snapshot.err, "");
+  ASSERT_EQ(snapshot.exitStatus, 0);
+  const std::optional<Image> picture = readImageFile(scratch.file("legacy.png"));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width(), 800);
+  EXPECT_EQ(picture->height(), 500);
+  EXPECT_EQ(colourAt(*picture, 150, 250), 0x1b1b1du);
+  // The older road sees the screen: what lies beyond its edge comes out black.
+  EXPECT_EQ(colourAt(*picture, 750, 450), 0x000000u);
+}
+
 TEST(OverlayTool, FailuresAreExplainedOnStandardError) {
   ScratchDirectory scratch;
   const std::string out = scratch.file("out.png");

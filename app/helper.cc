@@ -29,6 +29,19 @@ ReplyMap windowFacts(const Target& target) {
 
 }  // namespace
 
+HelperServices helperServicesFrom(SystemServices& system,
+                                  LegacyWindowImageFunction legacyCreateWindowImage,
+                                  std::vector<std::string> defaultLanguages) {
+  return {.permission = *system.permission,
+          .windowList = *system.windowList,
+          .applications = *system.applications,
+          .recognizer = *system.recognizer,
+          .captureService = system.captureService.get(),
+          .legacyCreateWindowImage = legacyCreateWindowImage,
+          .defaultLanguages = std::move(defaultLanguages),
+          .clock = nowMs};
+}
+
 Helper::Helper(HelperServices services) : services_(std::move(services)) {
   if (!services_.clock) services_.clock = nowMs;
   if (services_.captureService) {

@@ -13,6 +13,7 @@
 #include "platform/capture_service.h"
 #include "platform/permission.h"
 #include "platform/result.h"
+#include "platform/system_services.h"
 #include "platform/text_recognizer.h"
 #include "platform/window_list.h"
 #include "window/window_capture.h"
@@ -46,6 +47,11 @@ struct HelperServices {
   /// Whole milliseconds since the Unix epoch; nowMs unless a test steers it.
   std::function<double()> clock;
 };
+
+/// The helper's view of a process's system services, with the start-up values.
+HelperServices helperServicesFrom(SystemServices& system,
+                                  LegacyWindowImageFunction legacyCreateWindowImage,
+                                  std::vector<std::string> defaultLanguages);
 
 /// The service mode's dispatcher: one request line in, one reply out.
 class Helper {

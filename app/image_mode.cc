@@ -8,6 +8,7 @@
 
 #include "app/arguments.h"
 #include "app/clock.h"
+#include "app/request.h"
 
 namespace wintext {
 namespace {
@@ -40,19 +41,9 @@ double numberValue(const std::optional<std::string>& text, double fallback) {
 }
 
 std::optional<RegionList> decodeRegions(const std::string& text) {
-  const nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!value.is_array()) return std::nullopt;
-  RegionList regions;
-  for (const nlohmann::json& entry : value) {
-    if (!entry.is_array()) return std::nullopt;
-    std::vector<double> numbers;
-    for (const nlohmann::json& number : entry) {
-      if (!number.is_number()) return std::nullopt;
-      numbers.push_back(number.get<double>());
-    }
-    regions.push_back(std::move(numbers));
-  }
-  return regions;
+  Result<nlohmann::json> value = parseJson(text, {});
+  if (!value) return std::nullopt;
+  return regionListFrom(*value);
 }
 
 ImageModeOutcome readImageMode(const std::vector<std::string>& arguments,

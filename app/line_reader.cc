@@ -23,9 +23,18 @@ bool LineReader::fill() {
   }
 }
 
-std::optional<std::string> LineReader::readLine() {
-  std::string line;
+std::optional<InputLine> LineReader::readLine() {
+  InputLine line;
   bool readAny = false;
+  auto keep = [&](const char* start, std::size_t length) {
+    if (line.tooLong) return;
+    if (line.bytes.size() + length > maxLength_) {
+      line.tooLong = true;
+      std::string().swap(line.bytes);
+      return;
+    }
+    line.bytes.append(start, length);
+  };
   for (;;) {
     if (begin_ == end_ && !fill()) break;
     readAny = true;
@@ -33,11 +42,11 @@ std::optional<std::string> LineReader::readLine() {
     const void* feed = std::memchr(start, '\n', end_ - begin_);
     if (feed) {
       std::size_t length = static_cast<const char*>(feed) - start + 1;
-      line.append(start, length);
+      keep(start, length);
       begin_ += length;
       return line;
     }
-    line.append(start, end_ - begin_);
+    keep(start, end_ - begin_);
     begin_ = end_;
   }
   if (!readAny) return std::nullopt;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/arguments.h"
-#include "app/clock.h"
 #include "app/helper.h"
 #include "app/image_mode.h"
 #include "app/service_mode.h"
@@ -83,13 +82,7 @@ int main(int argc, char** argv) {
   }
 
   wintext::SystemServices services = wintext::makeSystemServices();
-  wintext::Helper helper({.permission = *services.permission,
-                          .windowList = *services.windowList,
-                          .applications = *services.applications,
-                          .recognizer = *services.recognizer,
-                          .captureService = services.captureService.get(),
-                          .legacyCreateWindowImage = legacyCreateWindowImage,
-                          .defaultLanguages = defaultLanguages,
-                          .clock = wintext::nowMs});
+  wintext::Helper helper(
+      wintext::helperServicesFrom(services, legacyCreateWindowImage, defaultLanguages));
   wintext::runServiceMode(helper);
 }

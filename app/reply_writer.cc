@@ -34,7 +34,7 @@ std::string replyLine(const ReplyMap& reply) {
   }
 }
 
-void emit(const ReplyMap& reply) {
+bool emit(const ReplyMap& reply) {
   const std::string line = replyLine(reply);
   // One write puts the whole line into the pipe; a write that the kernel cuts short (a signal, a
   // full pipe of a slow reader) is continued so that the parent never sees half a line.
@@ -43,10 +43,11 @@ void emit(const ReplyMap& reply) {
   while (left > 0) {
     ssize_t written = ::write(STDOUT_FILENO, next, left);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written <= 0) return false;
     next += written;
     left -= static_cast<std::size_t>(written);
   }
+  return true;
 }
 
 }  // namespace wintext

@@ -19,7 +19,8 @@ inline constexpr const char* kFallbackLine = "{\"error\":\"encode\"}\n";
 std::string replyLine(const ReplyMap& reply);
 
 /// Writes the reply line for `reply` to standard output in one write, with no buffer of the process
-/// in between. Never fails towards the caller.
-void emit(const ReplyMap& reply);
+/// in between. Never fails towards the caller; returns false when standard output is gone (the
+/// parent closed it), so that no reply can reach the parent any more.
+bool emit(const ReplyMap& reply);
 
 }  // namespace wintext

@@ -8,12 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/result.h"
+#include "reading/read.h"
 
 namespace wintext {
-
-/// A list of regions as sent: inner arrays of any length; which of them count is the reader's
-/// business.
-using RegionList = std::vector<std::vector<double>>;
 
 /// A decoded request line. Fields after `cmd` are absent when the key is missing or null; present
 /// values, empty ones included, are kept exactly as sent (defaults are applied by their users).

@@ -11,15 +11,24 @@
 
 namespace wintext {
 
+std::optional<ReplyMap> replyToLine(Helper& helper, std::string_view rawLine) {
+  std::string text = repairUtf8(withoutTerminator(rawLine));
+  std::string_view line = trimmed(text);
+  if (line.empty()) return std::nullopt;
+  return helper.handle(line);
+}
+
 void runLineLoop(Helper& helper, int inputFd) {
-  LineReader reader(inputFd);
-  while (std::optional<std::string> bytes = reader.readLine()) {
-    std::string text = repairUtf8(withoutTerminator(*bytes));
-    std::string_view line = trimmed(text);
-    if (line.empty()) continue;
+  LineReader reader(inputFd, kMaxLineLength);
+  while (std::optional<InputLine> line = reader.readLine()) {
     // The reply and everything the request made are released at the end of this iteration, before
     // the next line is read.
-    emit(helper.handle(line));
+    std::optional<ReplyMap> reply =
+        line->tooLong ? ReplyMap{{"error", "FAILED: request: line longer than " +
+                                               std::to_string(kMaxLineLength) + " bytes"}}
+                      : replyToLine(helper, line->bytes);
+    // A parent that closed our output reads no more replies: stop quietly instead of reading on.
+    if (reply && !emit(*reply)) return;
   }
 }
 

@@ -29,9 +29,21 @@ class Image {
   std::shared_ptr<const std::vector<std::uint8_t>> pixels_;
 };
 
+/// The largest bitmap the helper makes, in pixels (256 MiB of RGBA). Larger image files are refused
+/// as unreadable and larger enlargements are skipped, so memory stays bounded whatever the input.
+inline constexpr std::int64_t kMaxImagePixels = std::int64_t(1) << 26;
+/// The longest side of a bitmap, in pixels.
+inline constexpr std::int64_t kMaxImageSide = std::int64_t(1) << 15;
+
+/// True when a bitmap of width × height pixels may be made.
+inline bool isAllowedImageSize(std::int64_t width, std::int64_t height) {
+  return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
+         width * height <= kMaxImagePixels;
+}
+
 /// Reads the first image of a file (PNG, JPEG, TIFF, BMP, PNM, GIF, WebP, JPEG 2000 as the backend
-/// supports them), flattened to opaque pixels. Nothing when the file is missing, unreadable or not
-/// an image. Never prints.
+/// supports them), flattened to opaque pixels. Nothing when the file is missing, unreadable, not
+/// an image or larger than isAllowedImageSize allows. Never prints.
 std::optional<Image> readImageFile(const std::string& path);
 
 /// Writes `image` as a PNG file. False when the file cannot be written.
@@ -42,7 +54,7 @@ bool writePngFile(const Image& image, const std::string& path);
 std::optional<Image> cutImage(const Image& image, int x, int y, int width, int height);
 
 /// The whole image drawn stretched into width × height pixels with smooth (bilinear)
-/// interpolation. Nothing when the backend cannot scale.
+/// interpolation. Nothing when the backend cannot scale or the size is not allowed.
 std::optional<Image> scaleImage(const Image& image, int width, int height);
 
 }  // namespace wintext

@@ -46,6 +46,12 @@ Result<nlohmann::json> read(const Image& image, double scale,
     return Error::failure("reading: scale is not a positive finite number");
   }
   const std::vector<Rect> rectangles = rectanglesToRead(image, scale, regions);
+  // Each region costs a recognition; a list far beyond any real layout would hold the helper
+  // for hours, so it is refused as a whole.
+  if (rectangles.size() > kMaxRegions) {
+    return Error::failure("reading: too many regions (" + std::to_string(rectangles.size()) +
+                          "; at most " + std::to_string(kMaxRegions) + ")");
+  }
   const double factor = enlargementFactor(minScale, scale);
   nlohmann::json records = nlohmann::json::array();
   for (const Rect& rectangle : rectangles) {

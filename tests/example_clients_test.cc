@@ -16,8 +16,8 @@
 namespace wintext {
 namespace {
 
-using testing::builtProgram;
 using testing::ProcessOutcome;
+using testing::programPath;
 using testing::runProcess;
 using testing::sourceFile;
 using testing::TestWindow;
@@ -41,7 +41,7 @@ std::vector<ExampleClient> exampleClients() {
 std::vector<std::string> flakyHelper(const std::string& firstStart, const std::string& flag) {
   return {"/bin/sh", "-c",
           "if mkdir \"$0\" 2>/dev/null; then read line; " + firstStart + "; fi; exec \"$1\"", flag,
-          builtProgram("wintext")};
+          programPath("wintext")};
 }
 
 int countOf(const std::string& text, const std::string& part) {
@@ -87,14 +87,14 @@ TEST_F(ExampleClients, PrintWhatTheHelperRead) {
   for (const ExampleClient& client : exampleClients()) {
     ProcessOutcome outcome = runClient(
         client, {"--owner", "player", "--regions", kRegions, "--count", "2", "--interval", "0.1"},
-        {builtProgram("wintext")});
+        {programPath("wintext")});
     EXPECT_EQ(outcome.exitStatus, 0) << client.name << outcome.err;
     EXPECT_EQ(outcome.err, "") << client.name;
     EXPECT_EQ(countOf(outcome.out, ": 800x500 at (40, 30), scale 1"), 2) << outcome.out;
     EXPECT_EQ(countOf(outcome.out, "  [10,10,300,36] Now Playing\n"), 2) << outcome.out;
     EXPECT_EQ(countOf(outcome.out, "  [590,10,150,36] 128.00\n"), 2) << outcome.out;
 
-    ProcessOutcome absent = runClient(client, {"--owner", "Nobody"}, {builtProgram("wintext")});
+    ProcessOutcome absent = runClient(client, {"--owner", "Nobody"}, {programPath("wintext")});
     EXPECT_EQ(absent.exitStatus, 0) << client.name;
     EXPECT_EQ(absent.out, "Nobody is not running\n") << client.name;
   }

@@ -13,13 +13,13 @@ namespace wintext {
 namespace {
 
 using nlohmann::json;
-using testing::builtProgram;
+using testing::programPath;
 using testing::ProcessOutcome;
 using testing::runProcess;
 using testing::sourceFile;
 
 ProcessOutcome runWintext(const std::vector<std::string>& options) {
-  std::vector<std::string> arguments = {builtProgram("wintext")};
+  std::vector<std::string> arguments = {programPath("wintext")};
   arguments.insert(arguments.end(), options.begin(), options.end());
   return runProcess({.arguments = arguments, .input = "", .environment = {}});
 }
@@ -100,7 +100,7 @@ TEST(ImageMode, ReadsTheRegionsThatTheOptionsSelect) {
 
 TEST(ImageMode, ImageAsTheLastArgumentStartsTheServiceMode) {
   const ProcessOutcome outcome = runProcess(
-      {.arguments = {builtProgram("wintext"), "--image"}, .input = "", .environment = {}});
+      {.arguments = {programPath("wintext"), "--image"}, .input = "", .environment = {}});
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.exitStatus, 0);
   EXPECT_EQ(outcome.err, "");

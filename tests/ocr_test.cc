@@ -1,7 +1,9 @@
 // The "ocr" command end to end: the real helper binary reads real windows on a private X server.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,16 @@ std::vector<std::string> regionTexts(const json& reply) {
     texts.push_back(joined);
   }
   return texts;
+}
+
+/// After the server came back: a new window of the same application is read by the same helper.
+void expectReadsAgain(XvfbServer& server, testing::ChildProcess& helper) {
+  server.startWindow(playerWindow());
+  helper.writeLine(ocrRequest("Player"));
+  std::optional<std::string> again = helper.readLine(std::chrono::seconds(60));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(regionTexts(json::parse(*again)), kRegionTexts);
+  EXPECT_TRUE(helper.running());
 }
 
 class OcrCommand : public ::testing::TestWithParam<bool> {};
@@ -178,12 +190,29 @@ TEST(OcrCommandWindows, KeepsServingWhileTheServerGoesAndComesBack) {
   EXPECT_EQ(helper.readLine(std::chrono::seconds(60)), R"({"granted":false})");
 
   ASSERT_TRUE(server.restart());
-  server.startWindow(playerWindow());
-  helper.writeLine(ocrRequest("Player"));
-  std::optional<std::string> again = helper.readLine(std::chrono::seconds(60));
-  ASSERT_TRUE(again);
-  EXPECT_EQ(regionTexts(json::parse(*again)), kRegionTexts);
-  EXPECT_TRUE(helper.running());
+  expectReadsAgain(server, helper);
+  helper.stop();
+  EXPECT_EQ(stderrCapture.text(), "");
+}
+
+TEST(OcrCommandWindows, ServerKilledMidRequestStillGivesOneReply) {
+  XvfbServer server({});
+  ASSERT_TRUE(server.running());
+  testing::StderrCapture stderrCapture;
+  testing::ChildProcess helper({programPath("wintext")});
+  // The kill lands somewhere in the lookup, the capture or the reading of each request.
+  for (int delayMs : {0, 2, 10, 40}) {
+    server.startWindow(playerWindow());
+    helper.writeLine(ocrRequest("Player"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    server.kill();
+    std::optional<std::string> reply = helper.readLine(std::chrono::seconds(60));
+    ASSERT_TRUE(reply) << "no reply with the kill after " << delayMs << " ms";
+    json answer = json::parse(*reply, nullptr, false);
+    EXPECT_TRUE(answer.is_object()) << *reply;
+    ASSERT_TRUE(server.restart());
+  }
+  expectReadsAgain(server, helper);
   helper.stop();
   EXPECT_EQ(stderrCapture.text(), "");
 }

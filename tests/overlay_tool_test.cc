@@ -20,8 +20,8 @@ namespace wintext {
 namespace {
 
 using json = nlohmann::json;
-using testing::builtProgram;
 using testing::ProcessOutcome;
+using testing::programPath;
 using testing::runProcess;
 using testing::sourceFile;
 using testing::TestWindow;
@@ -50,7 +50,7 @@ class ScratchDirectory {
 
 ProcessOutcome runOverlay(const std::vector<std::string>& options,
                           std::map<std::string, std::optional<std::string>> environment = {}) {
-  std::vector<std::string> arguments = {builtProgram("wintext-overlay")};
+  std::vector<std::string> arguments = {programPath("wintext-overlay")};
   arguments.insert(arguments.end(), options.begin(), options.end());
   return runProcess({.arguments = arguments, .input = "", .environment = std::move(environment)});
 }
@@ -140,7 +140,7 @@ TEST(OverlayTool, ImagePictureShowsTheImageModesReply) {
   const json reply = json::parse(overlay.out);
 
   ProcessOutcome helper =
-      runProcess({.arguments = {builtProgram("wintext"), "--image",
+      runProcess({.arguments = {programPath("wintext"), "--image",
                                 sourceFile("examples/player.png"), "--regions", kPlayerRegions}});
   const json helperReply = json::parse(helper.out);
   EXPECT_EQ(reply["regions"], helperReply["regions"]);
@@ -192,7 +192,7 @@ TEST(OverlayTool, WindowPicturesHaveTheWindowsSizeAndReadLikeTheHelper) {
   const json reply = json::parse(overlay.out);
   const std::string request =
       std::string(R"({"cmd":"ocr","owner":"Player","regions":)") + kWindowRegions + "}\n";
-  ProcessOutcome helper = runProcess({.arguments = {builtProgram("wintext")}, .input = request});
+  ProcessOutcome helper = runProcess({.arguments = {programPath("wintext")}, .input = request});
   const json helperReply = json::parse(helper.out);
   EXPECT_EQ(reply["regions"], helperReply["regions"]);
   EXPECT_EQ(reply["window"], helperReply["window"]);

@@ -1,6 +1,9 @@
 // The service mode as a parent application meets it: the real binary, bytes on standard input,
 // exact reply lines on standard output, nothing on standard error.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -11,14 +14,14 @@
 namespace wintext {
 namespace {
 
-using testing::builtProgram;
+using testing::programPath;
 using testing::ProcessOutcome;
 using testing::runProcess;
 
 const char* const kNoDisplay = "";  // access is refused without a display
 
 ProcessOutcome serve(const std::string& input, std::vector<std::string> extraArguments = {}) {
-  std::vector<std::string> arguments = {builtProgram("wintext")};
+  std::vector<std::string> arguments = {programPath("wintext")};
   arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
   return runProcess(
       {.arguments = arguments, .input = input, .environment = {{"DISPLAY", std::nullopt}}});
@@ -165,6 +168,48 @@ TEST(Protocol, HelpAndVersionAsTheSoleArgument) {
   ProcessOutcome version = serve("", {"--version"});
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.out, std::string("wintext ") + WINTEXT_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace wintext
+
+namespace wintext {
+namespace {
+
+TEST(Protocol, OverlongLinesAreAnsweredWithoutBeingKept) {
+  std::string input = "{\"cmd\":\"access\",\"pad\":\"" + std::string(33 << 20, 'a') + "\"}\n" +
+                      "{\"cmd\":\"access\"}\n";
+  ProcessOutcome outcome = serve(input);
+  EXPECT_EQ(outcome.out,
+            "{\"error\":\"FAILED: request: line longer than 33554432 bytes\"}\n" + kRefused);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.exitStatus, 0);
+}
+
+TEST(Protocol, EndsQuietlyWhenTheParentClosesItsOutput) {
+  int input[2], output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(input[0], STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
+    unsetenv("DISPLAY");
+    execl(programPath("wintext").c_str(), "wintext", nullptr);
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  close(output[0]);  // the parent stops reading replies, but keeps the input open
+  const std::string request = "{\"cmd\":\"access\"}\n";
+  ASSERT_EQ(write(input[1], request.data(), request.size()), ssize_t(request.size()));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  close(input[1]);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <semaphore>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -36,7 +38,8 @@ using AsyncOperation = std::function<void(Completion<T>)>;
 /// Runs `operation` on a worker thread of its own and blocks the calling thread until the
 /// operation completes; returns its value, or its error unchanged. No time limit: an operation
 /// that never completes keeps the caller blocked. The caller is never needed by the operation,
-/// so blocking it cannot deadlock. A later completion after the first is ignored.
+/// so blocking it cannot deadlock. A later completion after the first is ignored; an exception
+/// thrown by the operation before it completes becomes its error.
 template <class T>
 Result<T> wait(AsyncOperation<T> operation) {
   auto box = std::make_shared<ResultBox<T>>();
@@ -47,7 +50,14 @@ Result<T> wait(AsyncOperation<T> operation) {
   };
   try {
     std::thread([operation = std::move(operation), complete = std::move(complete)]() mutable {
-      operation(std::move(complete));
+      // An exception must not end the process from a worker thread: it becomes the outcome.
+      try {
+        operation(complete);
+      } catch (const std::exception& exception) {
+        complete(Error::failure(std::string("wait: ") + exception.what()));
+      } catch (...) {
+        complete(Error::failure("wait: the operation failed"));
+      }
     }).detach();
   } catch (const std::system_error&) {
     return Error::failure("wait: cannot start a worker thread");

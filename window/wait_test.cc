@@ -1,6 +1,7 @@
 #include "window/wait.h"
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,13 @@ TEST(Wait, CallsInARowKeepTheirOutcomesApartAndLateCompletionsAreIgnored) {
   Result<int> second = wait<int>([](Completion<int> done) { done(2); });
   EXPECT_EQ(*first, 1);
   EXPECT_EQ(*second, 2);
+}
+
+TEST(Wait, AnOperationThatThrowsFailsInsteadOfEndingTheProcess) {
+  Result<int> outcome =
+      wait<int>([](Completion<int>) -> void { throw std::runtime_error("boom"); });
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), Error::failure("wait: boom"));
 }
 
 }  // namespace

@@ -82,6 +82,12 @@ std::optional<Image> imageFromPix(PIX* pix) {
 
 std::optional<Image> readImageFile(const std::string& path) {
   silenceLeptonica();
+  // The header tells the size before any pixel is decoded, so a huge file costs nothing.
+  l_int32 width = 0, height = 0;
+  if (pixReadHeader(path.c_str(), nullptr, &width, &height, nullptr, nullptr, nullptr) != 0 ||
+      !isAllowedImageSize(width, height)) {
+    return std::nullopt;
+  }
   PixPtr pix(pixRead(path.c_str()));
   if (!pix) return std::nullopt;
   return imageFromPix(pix.get());
@@ -110,7 +116,7 @@ std::optional<Image> cutImage(const Image& image, int x, int y, int width, int h
 }
 
 std::optional<Image> scaleImage(const Image& image, int width, int height) {
-  if (width <= 0 || height <= 0) return std::nullopt;
+  if (!isAllowedImageSize(width, height)) return std::nullopt;
   PixPtr source = pixFromImage(image);
   if (!source) return std::nullopt;
   pixSetSpp(source.get(), 3);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 #include <utility>
+#include <vector>
 
 namespace wintext {
 namespace {
@@ -15,14 +17,8 @@ std::string normalizedIdentifier(const std::string& identifier) {
   return normalized;
 }
 
-/// Whole identifiers that pick a model by their script or region.
-constexpr std::pair<const char*, const char*> kWholeIdentifiers[] = {
-    {"zh", "chi_sim"},         {"zh-hans", "chi_sim"},    {"zh-cn", "chi_sim"},
-    {"zh-sg", "chi_sim"},      {"zh-hans-cn", "chi_sim"}, {"zh-hans-sg", "chi_sim"},
-    {"zh-hant", "chi_tra"},    {"zh-tw", "chi_tra"},      {"zh-hk", "chi_tra"},
-    {"zh-mo", "chi_tra"},      {"zh-hant-tw", "chi_tra"}, {"zh-hant-hk", "chi_tra"},
-    {"zh-hant-mo", "chi_tra"},
-};
+/// Subtags of a Chinese identifier that mean traditional characters.
+constexpr const char* kTraditionalSubtags[] = {"hant", "tw", "hk", "mo"};
 
 /// Primary language subtags (anything may follow them, such as a region).
 constexpr std::pair<const char*, const char*> kPrimaryLanguages[] = {
@@ -37,12 +33,18 @@ constexpr std::pair<const char*, const char*> kPrimaryLanguages[] = {
 }  // namespace
 
 std::optional<std::string> modelForLanguage(const std::string& identifier) {
-  const std::string normalized = normalizedIdentifier(identifier);
-  for (const auto& [name, model] : kWholeIdentifiers) {
-    if (normalized == name) return model;
+  std::vector<std::string> subtags;
+  std::istringstream parts(normalizedIdentifier(identifier));
+  for (std::string part; std::getline(parts, part, '-');) subtags.push_back(part);
+  if (subtags.empty()) return std::nullopt;
+  const std::string& primary = subtags.front();
+  if (primary == "zh") {
+    // Traditional by script or region; simplified otherwise (zh, zh-Hans, zh-CN, zh-SG, ...).
+    for (const char* subtag : kTraditionalSubtags) {
+      if (std::find(subtags.begin() + 1, subtags.end(), subtag) != subtags.end()) return "chi_tra";
+    }
+    return "chi_sim";
   }
-  const std::string primary = normalized.substr(0, normalized.find('-'));
-  // Chinese with a subtag not listed above names no script we can tell apart.
   for (const auto& [name, model] : kPrimaryLanguages) {
     if (primary == name) return model;
   }

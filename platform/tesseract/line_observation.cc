@@ -12,25 +12,50 @@ double centre(const PixelBox& box) {
   return (box.left + box.right) / 2;
 }
 
-/// The usual advance of a wide character on this line: the median distance between the centres of
-/// neighbouring wide characters of one word, or the line's height when there are none.
+/// The usual advance of a wide character on this line: the median distance between the left edges
+/// of neighbouring wide characters of one word, at most a little more than the line's height (a
+/// CJK character is about as wide as it is high), or the line's height when there are no pairs.
 double wideAdvance(const RecognizedLine& line) {
+  const double lineHeight = line.box.bottom - line.box.top;
   std::vector<double> steps;
   for (std::size_t i = 1; i < line.symbols.size(); ++i) {
     const LineSymbol& previous = line.symbols[i - 1];
     const LineSymbol& current = line.symbols[i];
     if (previous.wide && current.wide && previous.word == current.word) {
-      steps.push_back(centre(current.box) - centre(previous.box));
+      steps.push_back(current.box.left - previous.box.left);
     }
   }
-  const double lineHeight = line.box.bottom - line.box.top;
   if (steps.empty()) return lineHeight;
   std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
   const double median = steps[steps.size() / 2];
-  return median > 0 ? median : lineHeight;
+  if (!(median > 0)) return lineHeight;
+  return std::min(median, 1.25 * lineHeight);
 }
 
-/// Horizontal extents of the symbols after cleaning, in the same order.
+/// The engine often starts the first wide character of a line well right of its ink, while the line
+/// box starts at the ink itself: a run of wide characters at the start of the line is spread evenly
+/// from the line's left edge to the end of the run (its characters are about equally wide).
+void spreadLeadingWideRun(const RecognizedLine& line,
+                          std::vector<std::pair<double, double>>& extents) {
+  const auto& symbols = line.symbols;
+  if (symbols.empty() || !symbols[0].wide || !(line.box.left < extents[0].first)) return;
+  std::size_t count = 1;
+  while (count < symbols.size() && symbols[count].wide && symbols[count].word == symbols[0].word) {
+    ++count;
+  }
+  const double begin = line.box.left;
+  const double width = (extents[count - 1].second - begin) / static_cast<double>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    extents[i] = {begin + width * static_cast<double>(i),
+                  begin + width * static_cast<double>(i + 1)};
+  }
+}
+
+/// Horizontal extents of the symbols after cleaning, in the same order. Latin boxes are good around
+/// their centres, so neighbours meet half-way between centres. For wide characters the engine's
+/// left edges are good but the right edge of a word's last character often runs on towards the
+/// end of the line, so a wide character ends where the next one starts, or one advance after its
+/// own start.
 std::vector<std::pair<double, double>> cleanedExtents(const RecognizedLine& line) {
   const auto& symbols = line.symbols;
   const double advance = wideAdvance(line);
@@ -39,14 +64,26 @@ std::vector<std::pair<double, double>> cleanedExtents(const RecognizedLine& line
     const LineSymbol& symbol = symbols[i];
     const bool firstOfWord = i == 0 || symbols[i - 1].word != symbol.word;
     const bool lastOfWord = i + 1 == symbols.size() || symbols[i + 1].word != symbol.word;
-    double left =
-        firstOfWord ? symbol.box.left : (centre(symbols[i - 1].box) + centre(symbol.box)) / 2;
-    double right =
-        lastOfWord ? symbol.box.right : (centre(symbol.box) + centre(symbols[i + 1].box)) / 2;
-    if (symbol.wide && firstOfWord) left = std::max(left, centre(symbol.box) - 0.55 * advance);
-    if (symbol.wide && lastOfWord) right = std::min(right, centre(symbol.box) + 0.55 * advance);
+    double left = symbol.box.left;
+    double right = symbol.box.right;
+    if (symbol.wide) {
+      if (!firstOfWord && !symbols[i - 1].wide) {
+        left = (centre(symbols[i - 1].box) + centre(symbol.box)) / 2;
+      }
+      right = lastOfWord ? std::min(right, left + advance) : symbols[i + 1].box.left;
+    } else {
+      if (!firstOfWord) {
+        left = symbols[i - 1].wide ? symbol.box.left
+                                   : (centre(symbols[i - 1].box) + centre(symbol.box)) / 2;
+      }
+      if (!lastOfWord) {
+        right = symbols[i + 1].wide ? symbols[i + 1].box.left
+                                    : (centre(symbol.box) + centre(symbols[i + 1].box)) / 2;
+      }
+    }
     extents[i] = {left, std::max(left, right)};
   }
+  spreadLeadingWideRun(line, extents);
   return extents;
 }
 

@@ -34,6 +34,7 @@ struct RecognizedLine {
   /// 0 to 1.
   float confidence = 0;
   PixelBox box;
+  /// The characters that have a box, in text order.
   std::vector<LineSymbol> symbols;
 };
 

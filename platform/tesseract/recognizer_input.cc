@@ -39,7 +39,12 @@ int backgroundLevel(const std::array<std::uint64_t, 256>& histogram) {
       best = level;
     }
   }
-  return best;
+  // The commonest level of the winning neighbourhood itself.
+  int commonest = best;
+  for (int near = std::max(0, best - 2); near <= std::min(255, best + 2); ++near) {
+    if (histogram[near] > histogram[commonest]) commonest = near;
+  }
+  return commonest;
 }
 
 /// Clears (sets to white) the rows or columns near the edges of an ink map that are inked almost
@@ -48,18 +53,19 @@ int backgroundLevel(const std::array<std::uint64_t, 256>& histogram) {
 void clearEdgeLines(std::vector<std::uint8_t>& levels, int width, int height) {
   // Faint lines count: a grid line is often barely lighter than the background.
   auto inked = [&](int x, int y) { return levels[std::size_t(y) * width + x] < 224; };
-  const int columnBand = std::max(4, width * 3 / 100);
-  const int rowBand = std::max(4, height * 3 / 100);
+  // Lines sit within a few pixels of the edge; text almost never covers a whole column or row
+  // there.
+  const int band = std::max(4, std::min(width, height) / 4);
   std::vector<int> columns;
   for (int x = 0; x < width; ++x) {
-    if (x >= columnBand && x < width - columnBand) continue;
+    if (x >= band && x < width - band) continue;
     int count = 0;
     for (int y = 0; y < height; ++y) count += inked(x, y);
     if (count * 100 >= height * kLineCoverPercent) columns.push_back(x);
   }
   std::vector<int> rows;
   for (int y = 0; y < height; ++y) {
-    if (y >= rowBand && y < height - rowBand) continue;
+    if (y >= band && y < height - band) continue;
     int count = 0;
     for (int x = 0; x < width; ++x) count += inked(x, y);
     if (count * 100 >= width * kLineCoverPercent) rows.push_back(y);

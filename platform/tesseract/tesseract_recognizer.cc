@@ -49,15 +49,18 @@ bool isWideCharacter(const std::string& text) {
   return width == U_EA_WIDE || width == U_EA_FULLWIDTH;
 }
 
-PixelBox pixelBox(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level,
-                  int margin, int width, int height) {
+/// The box of the iterator's current element, without the margin and clipped to the image the
+/// caller gave; nothing when the engine has no box for it.
+std::optional<PixelBox> pixelBox(const tesseract::ResultIterator& iterator,
+                                 tesseract::PageIteratorLevel level, int margin, int width,
+                                 int height) {
   int left = 0, top = 0, right = 0, bottom = 0;
-  iterator.BoundingBox(level, &left, &top, &right, &bottom);
+  if (!iterator.BoundingBox(level, &left, &top, &right, &bottom)) return std::nullopt;
   auto clampTo = [](int value, int limit) { return std::clamp(value, 0, limit); };
-  return {static_cast<double>(clampTo(left - margin, width)),
-          static_cast<double>(clampTo(top - margin, height)),
-          static_cast<double>(clampTo(right - margin, width)),
-          static_cast<double>(clampTo(bottom - margin, height))};
+  return PixelBox{static_cast<double>(clampTo(left - margin, width)),
+                  static_cast<double>(clampTo(top - margin, height)),
+                  static_cast<double>(clampTo(right - margin, width)),
+                  static_cast<double>(clampTo(bottom - margin, height))};
 }
 
 float meanConfidence(const std::vector<RecognizedLine>& lines) {
@@ -116,7 +119,8 @@ Result<std::vector<std::string>> TesseractRecognizer::modelsFor(
     std::error_code ignored;
     if (!model || !std::filesystem::is_regular_file(modelDirectory_ + "/" + *model + ".traineddata",
                                                     ignored)) {
-      return Error::failure("recognizer: no installed model for '" + language + "'");
+      return Error::failure("recognizer: no installed model for '" + language + "'" +
+                            (model ? " (" + *model + ")" : ""));
     }
     if (std::find(models.begin(), models.end(), *model) == models.end()) models.push_back(*model);
   }
@@ -137,7 +141,8 @@ Result<tesseract::TessBaseAPI*> TesseractRecognizer::engineFor(const std::string
   }
   engine->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
   engine->SetVariable("preserve_interword_spaces", "1");
-  // We invert dark images ourselves; the engine's own retry costs half as much time again.
+  // The input is already dark text on white; the engine's own inverted retry would cost half as much
+  // time again.
   engine->SetVariable("tessedit_do_invert", "0");
   tesseract::TessBaseAPI* raw = engine.get();
   engines_.emplace(model, std::move(engine));
@@ -165,7 +170,8 @@ Result<std::vector<RecognizedLine>> TesseractRecognizer::readLines(tesseract::Te
       if (lines.empty() || iterator->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
         RecognizedLine line;
         line.confidence = iterator->Confidence(tesseract::RIL_TEXTLINE) / 100;
-        line.box = pixelBox(*iterator, tesseract::RIL_TEXTLINE, margin, width, height);
+        line.box = pixelBox(*iterator, tesseract::RIL_TEXTLINE, margin, width, height)
+                       .value_or(PixelBox{0, 0, 0, 0});
         lines.push_back(std::move(line));
         word = -1;
       }
@@ -182,9 +188,11 @@ Result<std::vector<RecognizedLine>> TesseractRecognizer::readLines(tesseract::Te
       }
       const std::size_t begin = line.text.size();
       line.text += text;
-      line.symbols.push_back({begin, line.text.size(),
-                              pixelBox(*iterator, tesseract::RIL_SYMBOL, margin, width, height),
-                              word, wide});
+      // A symbol without a box stays in the text but answers no box query.
+      if (std::optional<PixelBox> box =
+              pixelBox(*iterator, tesseract::RIL_SYMBOL, margin, width, height)) {
+        line.symbols.push_back({begin, line.text.size(), *box, word, wide});
+      }
       previousWide = wide;
     } while (iterator->Next(tesseract::RIL_SYMBOL));
   }

@@ -85,6 +85,16 @@ TEST(TesseractRecognizerTest, WordBoxesFollowEachOtherInsideTheLine) {
   EXPECT_EQ(records[2].at("texts").at(0).at("t"), "设置");
 }
 
+TEST(TesseractRecognizerTest, ReadsBadgesAndIgnoresLinesAtTheRegionsEdge) {
+  // A grid line runs down x = 119, at the right edge of the first region; the second region holds
+  // light text on a blue badge inside a dark background, the third little more than the badge.
+  const json records = readFixture(
+      "mixed.png", 1, RegionList{{0, 34, 120, 28}, {120, 34, 120, 28}, {148, 36, 34, 22}});
+  EXPECT_EQ(records[0].at("texts").at(0).at("t"), "128.00");
+  EXPECT_EQ(records[1].at("texts").at(0).at("t"), "8A");
+  EXPECT_EQ(records[2].at("texts").at(0).at("t"), "8A");
+}
+
 TEST(TesseractRecognizerTest, ClipsRegionsAndSkipsBlankOnes) {
   // 200 × 36 at scale 1: the first region is half outside, the second plain background, the third
   // outside altogether.
@@ -119,6 +129,7 @@ TEST(TesseractRecognizerTest, FailsForLanguagesWithoutAModel) {
       {{"xx"}, "recognizer: no installed model for 'xx'"},
       {{"en-US", "xx-YY"}, "recognizer: no installed model for 'xx-YY'"},
       {{"zh-Hans", "eng+xx"}, "recognizer: no installed model for 'eng+xx'"},
+      {{"en", "zh-Hant"}, "recognizer: no installed model for 'zh-Hant' (chi_tra)"},
       {{}, "recognizer: no recognition languages given"},
   };
   const Image image = fixture("latin.png");

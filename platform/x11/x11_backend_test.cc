@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -157,9 +160,6 @@ class X11Backend : public ::testing::TestWithParam<bool> {
 
 TEST_P(X11Backend, ListsTheWindowWithItsFacts) {
   TestWindow& window = server.startWindow(sceneWindow("Music", "600x400+50+60"));
-  TestWindow::Options dockOptions = sceneWindow("Music", "600x400+700+60");
-  dockOptions.type = "dock";
-  TestWindow& dock = server.startWindow(dockOptions);
 
   json entry = listedOnScreen(window.id());
   EXPECT_EQ(entry["ownerName"], "Music");
@@ -176,8 +176,26 @@ TEST_P(X11Backend, ListsTheWindowWithItsFacts) {
     EXPECT_EQ(entry["bounds"]["x"], 50);
     EXPECT_EQ(entry["bounds"]["y"], 60);
   }
-  json dockEntry = listedOnScreen(dock.id());
-  EXPECT_NE(dockEntry.value("layer", 0), 0);
+
+  // Ordinary windows and dialogs are on layer 0, panels and the like above it; the desktop is
+  // left out of the list.
+  struct TypeCase {
+    const char* type;
+    std::optional<bool> layerZero;  // nothing: not listed
+  } types[] = {{"normal", true},   {"dialog", true},  {"dock", false},
+               {"utility", false}, {"splash", false}, {"desktop", std::nullopt}};
+  for (const TypeCase& c : types) {
+    TestWindow::Options options = sceneWindow("Typed", "400x300+900+500");
+    options.type = c.type;
+    TestWindow& typed = server.startWindow(options);
+    if (c.layerZero) {
+      json typedEntry = listedOnScreen(typed.id());
+      EXPECT_EQ(typedEntry.value("layer", -1) == 0, *c.layerZero) << c.type;
+    } else {
+      EXPECT_FALSE(entryOf(*list, typed.id())) << c.type;
+    }
+    typed.close();
+  }
 
   std::optional<Target> target = findWindow(*list, "MUSIC");
   ASSERT_TRUE(target);
@@ -219,6 +237,19 @@ TEST_P(X11Backend, CapturesTheWindowAloneAndWholeEvenWhenCoveredOrPartlyOffScree
     ASSERT_TRUE(image) << image.error().text();
     expectWholeScene(*image);
   }
+}
+
+TEST_P(X11Backend, CapturesWindowsWithAnAlphaChannelOpaque) {
+  TestWindow::Options options = sceneWindow("Translucent", "600x400+100+100");
+  options.argb = true;
+  TestWindow& window = server.startWindow(options);
+  listedOnScreen(window.id());
+  std::optional<Target> target = findWindow(*list, "Translucent");
+  ASSERT_TRUE(target);
+  WindowCapture capture(*service);
+  Result<Image> image = capture.image(*target);
+  ASSERT_TRUE(image) << image.error().text();
+  expectWholeScene(*image);
 }
 
 TEST_P(X11Backend, ScalesToTheConfiguredSize) {
@@ -338,25 +369,121 @@ TEST(X11BackendRestart, KeepsGoingWhenTheServerIsKilledAndRestarted) {
 
 TEST(X11BackendRedirect, FirstCaptureOfAWindowShownBeforeTheConnectionIsComplete) {
   StderrCapture stderrCapture;
-  XvfbServer server({.composite = true});
-  ASSERT_TRUE(server.running());
-  // Both windows exist before this process first talks to the server; the covered one repaints
-  // slowly, as a busy application does.
-  TestWindow::Options slow = sceneWindow("Slow", "600x400+0+0");
-  slow.redrawDelayMs = 100;
-  TestWindow& covered = server.startWindow(slow);
-  server.startWindow(sceneWindow("Cover", "600x400+200+150"));
+  for (bool windowManager : {false, true}) {
+    SCOPED_TRACE(windowManager ? "openbox" : "bare");
+    XvfbServer server({.composite = true, .windowManager = windowManager});
+    ASSERT_TRUE(server.running());
+    // Both windows exist before this process first talks to the server (a new server means a new
+    // connection); the covered one repaints slowly, as a busy application does.
+    TestWindow::Options slow = sceneWindow("Slow", "600x400+0+0");
+    slow.redrawDelayMs = 100;
+    TestWindow& covered = server.startWindow(slow);
+    server.startWindow(sceneWindow("Cover", "600x400+200+150"));
 
-  auto service = makeX11CaptureService();
-  auto list = makeX11WindowList();
-  WindowCapture capture(*service);
-  std::optional<Target> target = findWindow(*list, "Slow");
-  ASSERT_TRUE(target);
-  EXPECT_EQ(target->id, covered.id());
-  Result<Image> image = capture.image(*target);
-  ASSERT_TRUE(image) << image.error().text();
-  expectWholeScene(*image);
+    auto service = makeX11CaptureService();
+    auto list = makeX11WindowList();
+    WindowCapture capture(*service);
+    std::optional<Target> target = findWindow(*list, "Slow");
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->id, covered.id());
+    Result<Image> image = capture.image(*target);
+    ASSERT_TRUE(image) << image.error().text();
+    expectWholeScene(*image);
+  }
   EXPECT_EQ(stderrCapture.text(), "");
+}
+
+TEST(X11BackendWithoutResourceExtension, FallsBackToWindowPropertiesForOwnerAndPid) {
+  StderrCapture stderrCapture;
+  XvfbServer server({.serverArguments = {"-extension", "X-Resource"}});
+  ASSERT_TRUE(server.running());
+  auto list = makeX11WindowList();
+  struct Case {
+    TestWindow::Options options;
+    std::string owner;       // expected "ownerName"
+    std::optional<int> pid;  // expected "ownerPid"; nothing: no key; -1: the program's own
+  };
+  auto options = [](std::string instance, std::string className, std::optional<std::uint32_t> pid,
+                    bool noPid) {
+    TestWindow::Options o;
+    o.instance = std::move(instance);
+    o.className = std::move(className);
+    o.pid = pid;
+    o.noPid = noPid;
+    o.geometry = "400x300+0+0";
+    return o;
+  };
+  Case cases[] = {
+      {options("music", "Music", std::nullopt, false), "Music", -1},
+      {options("music", "Music", 4242, false), "Music", 4242},
+      {options("music", "Music", std::nullopt, true), "Music", std::nullopt},
+      {options("music", "", std::nullopt, false), "text_window", -1},  // /proc/PID/comm
+      {options("music", "", std::nullopt, true), "music", std::nullopt},
+      {options("music", "Caf\xe9", std::nullopt, false), "Caf\u00e9", -1},    // Latin-1
+      {options("music", "Caf\u00e9", std::nullopt, false), "Caf\u00e9", -1},  // UTF-8
+  };
+  for (Case& c : cases) {
+    TestWindow& window = server.startWindow(c.options);
+    std::optional<json> entry = entryOf(*list, window.id());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->value("ownerName", ""), c.owner);
+    // Found by name in other letter case, unless it lacks the pid that lookup requires.
+    std::string upper = c.owner == "Caf\u00e9" ? "CAF\u00c9" : c.owner;
+    EXPECT_EQ(findWindow(*list, upper).has_value(), c.pid.has_value()) << c.owner;
+    if (c.pid) {
+      EXPECT_EQ(entry->value("ownerPid", 0), *c.pid == -1 ? window.pid() : *c.pid);
+    } else {
+      EXPECT_FALSE(entry->contains("ownerPid"));
+    }
+    window.close();
+  }
+  EXPECT_EQ(stderrCapture.text(), "");
+}
+
+/// Runs xauth on `file` with `arguments`; true when it succeeds.
+bool runXauth(const std::string& file, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"xauth", "-q", "-f", file});
+  testing::ChildProcess xauth(arguments, {.keepStderr = false});
+  return xauth.waitForExit() == 0;
+}
+
+TEST(X11Permission, IsRefusedToAnUntrustedClient) {
+  const std::string directory = ::testing::TempDir() + "wintext_auth_" + std::to_string(getpid());
+  std::filesystem::create_directories(directory);
+  std::string cookie;
+  std::random_device random;
+  for (int i = 0; i < 4; ++i)
+    cookie +=
+        (std::stringstream() << std::hex << std::setw(8) << std::setfill('0') << random()).str();
+  // The server takes its cookies whatever display they name; clients look them up by display.
+  const std::string serverAuth = directory + "/server", trusted = directory + "/trusted",
+                    untrusted = directory + "/untrusted";
+  ASSERT_TRUE(runXauth(serverAuth, {"add", ":0", ".", cookie}));
+  const char* savedAuthority = std::getenv("XAUTHORITY");
+  std::optional<std::string> previousAuthority;
+  if (savedAuthority) previousAuthority = savedAuthority;
+  {
+    XvfbServer server({.serverArguments = {"-auth", serverAuth}});
+    ASSERT_TRUE(server.running());
+    ASSERT_TRUE(runXauth(trusted, {"add", server.display(), ".", cookie}));
+    setenv("XAUTHORITY", trusted.c_str(), 1);
+    EXPECT_TRUE(makeX11Permission()->preflight());
+    ASSERT_TRUE(
+        runXauth(untrusted, {"generate", server.display(), ".", "untrusted", "timeout", "600"}));
+    setenv("XAUTHORITY", untrusted.c_str(), 1);
+    // Same display, new credentials: connect afresh as an untrusted client.
+    setenv("DISPLAY", (server.display() + ".0").c_str(), 1);
+    auto permission = makeX11Permission();
+    EXPECT_TRUE(makeX11WindowList()->copyWindowInfo());  // connected, but may not read pixels
+    EXPECT_FALSE(permission->preflight());
+    EXPECT_FALSE(permission->request());
+  }
+  if (previousAuthority) {
+    setenv("XAUTHORITY", previousAuthority->c_str(), 1);
+  } else {
+    unsetenv("XAUTHORITY");
+  }
+  std::filesystem::remove_all(directory);
 }
 
 TEST(X11BackendWithoutDisplay, ListsNothingAndGrantsNothing) {

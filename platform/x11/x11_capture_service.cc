@@ -15,9 +15,6 @@ using x11::Connection;
 using x11::requestError;
 using x11::windowName;
 
-/// Larger images than this cannot come from a real window; they are refused before allocating.
-constexpr std::int64_t kMaxImageSide = 1 << 15;
-
 class X11ShareableWindow : public ShareableWindow {
  public:
   explicit X11ShareableWindow(xcb_window_t client) : client_(client) {}
@@ -40,31 +37,40 @@ struct ClientPlacement {
 Result<ClientPlacement> placementOf(Connection& connection, xcb_window_t client) {
   xcb_connection_t* c = connection.xcb();
   const std::string what = "window " + windowName(client);
-  auto attributes =
-      answer(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, client));
+  auto attributesCookie = xcb_get_window_attributes(c, client);
+  auto treeCookie = xcb_query_tree(c, client);
+  auto geometryCookie = xcb_get_geometry(c, client);
+  auto attributes = answer(c, xcb_get_window_attributes_reply, attributesCookie);
+  auto tree = answer(c, xcb_query_tree_reply, treeCookie);
+  auto geometry = answer(c, xcb_get_geometry_reply, geometryCookie);
   if (!attributes) return requestError(what, attributes.error.get());
+  if (!tree) return requestError(what, tree.error.get());
+  if (!geometry) return requestError(what, geometry.error.get());
   if (attributes.reply->map_state != XCB_MAP_STATE_VIEWABLE)
     return Error::failure("x11: window " + windowName(client) + " is not viewable");
-  Result<xcb_window_t> topLevel = x11::topLevelOf(connection, client);
-  if (!topLevel) return topLevel.error();
+  const int width = geometry.reply->width, height = geometry.reply->height;
+  // A window's pixmap includes its border; coordinates inside the window start within it.
+  if (tree.reply->parent == connection.root()) {
+    int border = geometry.reply->border_width;
+    return ClientPlacement{client, geometry.reply->depth, border, border, width, height};
+  }
 
-  auto geometry = xcb_get_geometry(c, client);
-  auto frame = xcb_get_geometry(c, *topLevel);
-  auto offset = xcb_translate_coordinates(c, client, *topLevel, 0, 0);
-  auto clientGeometry = answer(c, xcb_get_geometry_reply, geometry);
-  auto frameGeometry = answer(c, xcb_get_geometry_reply, frame);
-  auto clientOffset = answer(c, xcb_translate_coordinates_reply, offset);
-  if (!clientGeometry) return requestError(what, clientGeometry.error.get());
-  if (!frameGeometry) return requestError(what, frameGeometry.error.get());
-  if (!clientOffset) return requestError(what, clientOffset.error.get());
-  // The top-level's pixmap includes its border; translated coordinates start inside it.
-  int border = frameGeometry.reply->border_width;
+  // Inside a window manager's frame: read the client's part of the frame's pixmap.
+  Result<xcb_window_t> topLevel = x11::topLevelOf(connection, tree.reply->parent);
+  if (!topLevel) return topLevel.error();
+  auto frameCookie = xcb_get_geometry(c, *topLevel);
+  auto offsetCookie = xcb_translate_coordinates(c, client, *topLevel, 0, 0);
+  auto frame = answer(c, xcb_get_geometry_reply, frameCookie);
+  auto offset = answer(c, xcb_translate_coordinates_reply, offsetCookie);
+  if (!frame) return requestError(what, frame.error.get());
+  if (!offset) return requestError(what, offset.error.get());
+  int border = frame.reply->border_width;
   return ClientPlacement{*topLevel,
-                         frameGeometry.reply->depth,
-                         clientOffset.reply->dst_x + border,
-                         clientOffset.reply->dst_y + border,
-                         clientGeometry.reply->width,
-                         clientGeometry.reply->height};
+                         frame.reply->depth,
+                         offset.reply->dst_x + border,
+                         offset.reply->dst_y + border,
+                         width,
+                         height};
 }
 
 /// Frees a named pixmap when the capture is done with it, whatever the outcome.
@@ -83,11 +89,13 @@ class NamedPixmap {
 
 Result<Image> captureClient(Connection& connection, xcb_window_t client, std::int64_t width,
                             std::int64_t height) {
-  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide)
+  if (!isAllowedImageSize(width, height))
     return Error::failure("x11: capture size " + std::to_string(width) + "x" +
                           std::to_string(height) + " out of range");
   Result<ClientPlacement> placement = placementOf(connection, client);
   if (!placement) return placement.error();
+  if (!isAllowedImageSize(placement->width, placement->height))
+    return Error::failure("x11: window " + windowName(client) + " is too large to capture");
   connection.awaitRepaint(placement->topLevel);
 
   xcb_connection_t* c = connection.xcb();
@@ -100,11 +108,11 @@ Result<Image> captureClient(Connection& connection, xcb_window_t client, std::in
       connection.readPixels(pixmap.id(), placement->depth, placement->offsetX, placement->offsetY,
                             placement->width, placement->height, what);
   if (!pixels) return pixels.error();
-  std::vector<std::uint8_t> rgba = x11::rgbaFromServerPixels(*pixels);
-  if (placement->width != width || placement->height != height) {
-    rgba = x11::resampleRgba(rgba, placement->width, placement->height, int(width), int(height));
-  }
-  return Image(int(width), int(height), std::move(rgba));
+  Image captured(placement->width, placement->height, x11::rgbaFromServerPixels(*pixels));
+  if (placement->width == width && placement->height == height) return captured;
+  std::optional<Image> scaled = scaleImage(captured, int(width), int(height));
+  if (!scaled) return Error::failure("capture: cannot scale the window image");
+  return *scaled;
 }
 
 class X11CaptureService : public CaptureService {
@@ -171,6 +179,7 @@ std::optional<Image> readVisiblePixels(Connection& connection, xcb_window_t clie
   if (attributes.reply->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
 
   int width = geometry.reply->width, height = geometry.reply->height;
+  if (!isAllowedImageSize(width, height)) return std::nullopt;
   int left = std::max(0, -int(origin.reply->dst_x));
   int top = std::max(0, -int(origin.reply->dst_y));
   int right = std::min(width, connection.screenWidth() - origin.reply->dst_x);

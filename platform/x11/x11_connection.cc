@@ -250,6 +250,14 @@ void Connection::drainEvents() {
     xcb_damage_destroy(xcb_, found->second.damage);
     awaitingRepaint_.erase(found);
   }
+  // Past the grace period nobody waits for a repaint any more, and every drawing of a watched
+  // window would keep sending events: stop watching.
+  if (!awaitingRepaint_.empty() &&
+      std::chrono::steady_clock::now() >= redirectedAt_ + kRepaintGrace) {
+    for (const auto& [window, pending] : awaitingRepaint_) xcb_damage_destroy(xcb_, pending.damage);
+    awaitingRepaint_.clear();
+    xcb_flush(xcb_);
+  }
 }
 
 void Connection::awaitRepaint(xcb_window_t topLevel) {
@@ -265,9 +273,10 @@ void Connection::awaitRepaint(xcb_window_t topLevel) {
     pollfd descriptor{xcb_get_file_descriptor(xcb_), POLLIN, 0};
     poll(&descriptor, 1, static_cast<int>(left.count()) + 1);
   }
-  auto found = awaitingRepaint_.find(topLevel);
-  xcb_damage_destroy(xcb_, found->second.damage);
-  awaitingRepaint_.erase(found);
+  if (auto found = awaitingRepaint_.find(topLevel); found != awaitingRepaint_.end()) {
+    xcb_damage_destroy(xcb_, found->second.damage);
+    awaitingRepaint_.erase(found);
+  }
 }
 
 bool Connection::pixelFormatIs32Bit(int depth) const {

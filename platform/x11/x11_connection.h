@@ -111,6 +111,13 @@ class Connection {
   Result<RawPixels> readPixels(xcb_drawable_t drawable, int depth, int x, int y, int width,
                                int height, const std::string& what);
 
+  /// Reads through plain GetImage only (for measurements); shared memory stays off for the life
+  /// of this connection.
+  void avoidSharedMemory() {
+    releaseSharedMemory();
+    sharedMemoryUsable_ = false;
+  }
+
   /// Gives a top-level window that was already shown when the connection redirected it time to
   /// repaint the parts that were hidden then (they hold background until the application draws
   /// them again): waits for its next damage, at most until a short while after the redirect.

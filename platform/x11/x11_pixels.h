@@ -11,8 +11,4 @@ namespace wintext::x11 {
 /// premultiplied ARGB windows onto black: the image is opaque.
 std::vector<std::uint8_t> rgbaFromServerPixels(const RawPixels& pixels);
 
-/// `rgba` (width × height) drawn into targetWidth × targetHeight with bilinear interpolation.
-std::vector<std::uint8_t> resampleRgba(const std::vector<std::uint8_t>& rgba, int width, int height,
-                                       int targetWidth, int targetHeight);
-
 }  // namespace wintext::x11

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/capture_service.h"
 #include "platform/permission.h"
@@ -26,8 +28,10 @@ std::unique_ptr<ScreenCapturePermission> makeX11Permission();
 std::unique_ptr<CaptureService> makeX11CaptureService();
 
 /// A plain read of a window's visible pixels, without Composite, clipped to the screen (what lies
-/// off screen or, without Composite, under other windows comes out black). The same function
-/// that lookupLegacyWindowImage() gives.
+/// off screen or, without Composite, under other windows comes out black), at the window's full
+/// size. Always the window's own bounds: the rectangle and the two options are taken as the
+/// older entry point receives them and not otherwise used. Nothing when the display or the
+/// window cannot be read (gone, unmapped, wholly off screen). lookupLegacyWindowImage() gives it.
 std::optional<Image> createX11WindowImage(Rect bounds, std::uint32_t listOption,
                                           std::uint32_t windowId, std::uint32_t imageOption);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <unicode/utf8.h>
 #include <xcb/res.h>
 
 #include "platform/x11/x11_clients.h"
@@ -89,6 +90,30 @@ std::optional<std::uint32_t> serverKnownPid(
   return std::nullopt;
 }
 
+/// `bytes` as UTF-8: kept when they already are, else read as ISO Latin-1, which is what
+/// WM_CLASS (type STRING) is meant to hold, and what a process name may be.
+std::string utf8Text(const std::string& bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  bool valid = true;
+  for (std::int32_t i = 0; i < length && valid;) {
+    UChar32 c;
+    U8_NEXT(data, i, length, c);
+    valid = c >= 0;
+  }
+  if (valid) return bytes;
+  std::string text;
+  for (std::uint8_t byte : bytes) {
+    if (byte < 0x80) {
+      text += char(byte);
+    } else {
+      text += char(0xc0 | (byte >> 6));
+      text += char(0x80 | (byte & 0x3f));
+    }
+  }
+  return text;
+}
+
 std::string processName(std::uint32_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
   std::string name;
@@ -145,7 +170,7 @@ std::optional<json> entryFor(Connection& connection, xcb_window_t window, Client
   std::string owner = className;
   if (owner.empty() && pid) owner = processName(*pid);
   if (owner.empty()) owner = instance;
-  if (!owner.empty()) entry[window_key::kOwnerName] = owner;
+  if (!owner.empty()) entry[window_key::kOwnerName] = utf8Text(owner);
   entry[window_key::kLayer] = *layer;
   entry[window_key::kNumber] = window;
   if (pid) entry[window_key::kOwnerPid] = *pid;

@@ -4,12 +4,12 @@
 //
 //   text_window [--instance NAME] [--class NAME] [--type normal|dialog|dock|utility|...]
 //               [--geometry WxH+X+Y] [--pid N | --no-pid] [--scene FILE | --text TEXT]
-//               [--redraw-delay MS]
+//               [--redraw-delay MS] [--argb]
 //
-// Once the window is mapped and drawn it prints its id ("0x...") on a line of its own. Then it
-// reads commands from standard input, one a line, and answers each with "ok" once the server has
-// seen it: "unmap", "map", "minimize" (asks the window manager to iconify), "move X Y", "raise",
-// "lower", "quit".
+// --argb makes a 32-bit window with an alpha channel. Once the window is mapped and drawn it prints
+// its id ("0x...") on a line of its own. Then it reads commands from standard input, one a line,
+// and answers each with "ok" once the server has seen it: "unmap", "map", "minimize" (asks the
+// window manager to iconify), "move X Y", "raise", "lower", "quit".
 
 #include <cairo-xcb.h>
 #include <poll.h>
@@ -37,6 +37,7 @@ struct Options {
   std::string scenePath;
   std::string text = "Hello from the test window";
   int redrawDelayMs = 0;
+  bool argb = false;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -51,6 +52,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.type = next();
     else if (arg == "--pid")
       options.pid = std::stol(next());
+    else if (arg == "--argb")
+      options.argb = true;
     else if (arg == "--no-pid")
       options.pid = -2;
     else if (arg == "--scene")
@@ -93,11 +96,14 @@ xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
   return result;
 }
 
-xcb_visualtype_t* visualOf(xcb_screen_t* screen) {
+/// The root's visual, or with `argb` a 32-bit TrueColor visual (a window with an alpha channel).
+xcb_visualtype_t* visualOf(xcb_screen_t* screen, bool argb) {
   for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem; xcb_depth_next(&depth)) {
     for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
          xcb_visualtype_next(&visual)) {
-      if (visual.data->visual_id == screen->root_visual) return visual.data;
+      if (argb ? depth.data->depth == 32 && visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR
+               : visual.data->visual_id == screen->root_visual)
+        return visual.data;
     }
   }
   return nullptr;
@@ -115,13 +121,19 @@ class TestWindow {
     int width = options.width > 0 ? options.width : scene_.width;
     int height = options.height > 0 ? options.height : scene_.height;
     window_ = xcb_generate_id(c);
-    uint32_t values[] = {screen->black_pixel,
-                         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, options.x, options.y, width,
-                      height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    xcb_visualtype_t* visual = visualOf(screen, options.argb);
+    if (visual == nullptr) visual = visualOf(screen, false);
+    uint8_t depth = visual->visual_id == screen->root_visual ? screen->root_depth : 32;
+    // A window of another depth than its parent needs its own colormap and border pixel.
+    xcb_colormap_t colormap = xcb_generate_id(c);
+    xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual->visual_id);
+    uint32_t values[] = {0, 0, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY, colormap};
+    xcb_create_window(c, depth, window_, screen->root, options.x, options.y, width, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, visual->visual_id,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+                      values);
     setProperties(width, height);
-    surface_ = cairo_xcb_surface_create(c, window_, visualOf(screen), width, height);
+    surface_ = cairo_xcb_surface_create(c, window_, visual, width, height);
     xcb_map_window(c, window_);
     xcb_flush(c);
   }

@@ -16,7 +16,7 @@ class ChildProcess {
  public:
   struct Options {
     /// Extra environment variables, set on top of the test's own environment.
-    std::map<std::string, std::string> environment;
+    std::map<std::string, std::string> environment = {};
     /// Whether the child's standard error goes to the test's (ours) or to /dev/null (others').
     bool keepStderr = true;
     /// A descriptor the child inherits under the same number (e.g. Xvfb's -displayfd).
@@ -36,6 +36,11 @@ class ChildProcess {
   std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(5));
   /// Writes `line` and a line feed to its standard input.
   void writeLine(const std::string& line);
+  /// Closes its standard input (it reads end of input).
+  void closeInput();
+  /// Waits for the process to end by itself: its exit status (128 + signal when a signal ended
+  /// it), or nothing on time-out (it keeps running).
+  std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(5));
   /// Sends `signal` and waits for the process to end. Idempotent.
   void stop(int signal = 9);
   bool running();

@@ -133,7 +133,7 @@ ProcessOutcome runProcess(const ProcessSpec& spec) {
   return outcome;
 }
 
-std::string builtProgram(const std::string& name) {
+std::string programPath(const std::string& name) {
   return std::string(WINTEXT_BINARY_DIR) + "/" + name;
 }
 

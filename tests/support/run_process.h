@@ -30,7 +30,7 @@ struct ProcessSpec {
 ProcessOutcome runProcess(const ProcessSpec& spec);
 
 /// The path of a program built with the project, such as "wintext".
-std::string builtProgram(const std::string& name);
+std::string programPath(const std::string& name);
 
 /// The path of a file in the source tree, such as "tests/fixtures/x.png".
 std::string sourceFile(const std::string& relativePath);

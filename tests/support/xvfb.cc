@@ -1,11 +1,14 @@
 #include "tests/support/xvfb.h"
 
+#include "tests/support/run_process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -57,10 +60,6 @@ void wakeWindowManager(const std::string& display) {
 
 }  // namespace
 
-std::string programPath(const std::string& name) {
-  return std::string(WINTEXT_BINARY_DIR) + "/" + name;
-}
-
 bool TestWindow::command(const std::string& line) {
   process_->writeLine(line);
   return process_->readLine() == "ok";
@@ -73,6 +72,7 @@ XvfbServer::XvfbServer(Options options) : options_(options) {
 
 XvfbServer::~XvfbServer() {
   kill();
+  releaseDisplayNumber();
   if (previousDisplay_) {
     setenv("DISPLAY", previousDisplay_->c_str(), 1);
   } else {
@@ -91,6 +91,7 @@ bool XvfbServer::start(std::optional<int> displayNumber) {
     argv.push_back("-extension");
     argv.push_back("Composite");
   }
+  argv.insert(argv.end(), options_.serverArguments.begin(), options_.serverArguments.end());
   ChildProcess::Options processOptions;
   processOptions.keepStderr = std::getenv("WINTEXT_XVFB_STDERR") != nullptr;
   processOptions.inheritedFd = ready[1];
@@ -147,6 +148,7 @@ TestWindow& XvfbServer::startWindow(const TestWindow::Options& options) {
   add("--text", options.text);
   if (options.pid) add("--pid", std::to_string(*options.pid));
   if (options.noPid) argv.push_back("--no-pid");
+  if (options.argb) argv.push_back("--argb");
   if (options.redrawDelayMs > 0) add("--redraw-delay", std::to_string(options.redrawDelayMs));
 
   ChildProcess::Options processOptions;
@@ -173,14 +175,36 @@ TestWindow& XvfbServer::startWindow(const TestWindow::Options& options) {
 void XvfbServer::kill() {
   windows_.clear();
   windowManager_.reset();
+  if (!server_) return;
   // SIGTERM lets the server remove its lock file and socket, so none pile up in /tmp.
-  if (server_) server_->stop(SIGTERM);
+  server_->stop(SIGTERM);
   server_.reset();
+  reserveDisplayNumber();
+}
+
+// Servers of tests running in parallel take the lowest free display number, which would be this
+// one as soon as the server is gone; a lock file naming a live process (this one) keeps them off
+// it until restart() or the end of the test.
+void XvfbServer::reserveDisplayNumber() {
+  std::string path = "/tmp/.X" + display_.substr(1) + "-lock";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+  if (fd < 0) return;
+  char pid[16];
+  int length = std::snprintf(pid, sizeof pid, "%10d\n", int(getpid()));
+  if (::write(fd, pid, length) == length) reservation_ = path;
+  ::close(fd);
+}
+
+void XvfbServer::releaseDisplayNumber() {
+  if (reservation_.empty()) return;
+  ::unlink(reservation_.c_str());
+  reservation_.clear();
 }
 
 bool XvfbServer::restart() {
   int number = std::atoi(display_.c_str() + 1);
   kill();
+  releaseDisplayNumber();
   return start(number);
 }
 

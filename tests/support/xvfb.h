@@ -30,6 +30,8 @@ class TestWindow {
     bool noPid = false;
     /// Milliseconds each repaint after the first takes, to play a slow application.
     int redrawDelayMs = 0;
+    /// A 32-bit window with an alpha channel instead of one of the root's depth.
+    bool argb = false;
   };
 
   /// The window id (client XID).
@@ -61,6 +63,8 @@ class XvfbServer {
   struct Options {
     bool composite = true;
     bool windowManager = false;
+    /// More Xvfb arguments, e.g. {"-extension", "X-Resource"} to turn an extension off.
+    std::vector<std::string> serverArguments = {};
   };
 
   explicit XvfbServer(Options options);
@@ -87,16 +91,18 @@ class XvfbServer {
  private:
   bool start(std::optional<int> displayNumber);
   bool waitForWindowManager();
+  void reserveDisplayNumber();
+  void releaseDisplayNumber();
 
   Options options_;
   std::string display_;
+  /// The lock file that keeps this display number free while the server is down.
+  std::string reservation_;
   std::optional<std::string> previousDisplay_;
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> windowManager_;
   std::vector<std::unique_ptr<TestWindow>> windows_;
 };
 
-/// Path of a program built with the tests (text_window, render_scene, wintext).
-std::string programPath(const std::string& name);
 
 }  // namespace wintext::testing

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
 #include "app/helper.h"
 #include "app/image_mode.h"
 #include "app/reply_writer.h"
@@ -135,14 +134,7 @@ Picture windowSnapshot(const OverlayCommand& command, SystemServices& services,
 }
 
 Picture windowReading(const OverlayCommand& command, SystemServices& services, Messages& messages) {
-  Helper helper({.permission = *services.permission,
-                 .windowList = *services.windowList,
-                 .applications = *services.applications,
-                 .recognizer = *services.recognizer,
-                 .captureService = services.captureService.get(),
-                 .legacyCreateWindowImage = lookupLegacyWindowImage(),
-                 .defaultLanguages = kDefaultLanguages,
-                 .clock = nowMs});
+  Helper helper(helperServicesFrom(services, lookupLegacyWindowImage(), kDefaultLanguages));
   Result<Request> request = decodeRequest(ocrRequestLine(command));
   if (!request) return {std::nullopt, messages.say(request.error().text(), 2)};
   OcrOutcome outcome = helper.ocrWithImage(*request);

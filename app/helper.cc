@@ -5,6 +5,7 @@
 #include "app/clock.h"
 #include "reading/geometry.h"
 #include "reading/read.h"
+#include "window/capture_road.h"
 #include "window/find_window.h"
 
 namespace wintext {
@@ -24,14 +25,6 @@ ReplyMap windowFacts(const Target& target) {
           {"w", r1(widthOf(target.bounds))},
           {"h", r1(heightOf(target.bounds))},
           {"onScreen", target.onScreen}};
-}
-
-// Image pixels per window point. A window narrower than one point, or of no measurable width,
-// counts as one point wide.
-double pixelsPerPoint(const Image& image, const Rect& bounds) {
-  double width = widthOf(bounds);
-  if (!(width >= 1.0)) width = 1.0;
-  return static_cast<double>(image.width()) / width;
 }
 
 }  // namespace
@@ -62,22 +55,18 @@ ReplyMap Helper::handle(std::string_view line) {
   const std::string& cmd = request->cmd;
   if (cmd == "access") return {{"granted", services_.permission.preflight()}};
   if (cmd == "request") return {{"granted", services_.permission.request()}};
-  if (cmd == "ocr") {
-    Result<ReplyMap> reply = ocr(*request);
-    if (!reply) return errorReply(reply.error());
-    return std::move(*reply);
-  }
+  if (cmd == "ocr") return std::move(ocrWithImage(*request).reply);
   return {{"error", "UNKNOWN_COMMAND"}};
 }
 
-Result<Image> Helper::captureWindow(const Target& target) {
-  // The newer road is taken whenever the display offers it; its failures are final, with no second
-  // attempt through the older road.
-  if (capture_ && services_.captureService->isAvailable()) return capture_->image(target);
-  return legacyImage(target, services_.legacyCreateWindowImage);
+OcrOutcome Helper::ocrWithImage(const Request& request) {
+  OcrOutcome outcome;
+  Result<ReplyMap> reply = ocr(request, outcome);
+  outcome.reply = reply ? std::move(*reply) : errorReply(reply.error());
+  return outcome;
 }
 
-Result<ReplyMap> Helper::ocr(const Request& request) {
+Result<ReplyMap> Helper::ocr(const Request& request, OcrOutcome& outcome) {
   const std::string owner = request.owner.value_or(kDefaultOwner);
   std::optional<Target> target = findWindow(services_.windowList, owner);
   if (!target) return ReplyMap{{"running", false}, {"sampledAtMs", services_.clock()}};
@@ -92,11 +81,14 @@ Result<ReplyMap> Helper::ocr(const Request& request) {
   if (!services_.permission.preflight()) return Error::helper("SCREEN_RECORDING_PERMISSION");
 
   const double captureStart = services_.clock();
-  Result<Image> image = captureWindow(*target);
+  Result<Image> image = captureWindowImage(*target, services_.captureService, capture_.get(),
+                                           services_.legacyCreateWindowImage);
   if (!image) return image.error();
   const double captureEnd = services_.clock();
 
   const double scale = pixelsPerPoint(*image, target->bounds);
+  outcome.image = *image;
+  outcome.scale = scale;
   reply["sampledAtMs"] = std::round((captureStart + captureEnd) * 0.5);
   reply["captureMs"] = captureEnd - captureStart;
   reply["scale"] = r1(scale);

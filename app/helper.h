@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,18 @@
 #include "window/window_capture.h"
 
 namespace wintext {
+
+/// An "ocr" request's reply together with the capture it read, for callers that also show the
+/// picture.
+struct OcrOutcome {
+  /// Exactly the reply line's object, failures included ({"error": ...}).
+  ReplyMap reply;
+  /// The captured window; nothing when no capture was made or the capture failed (a reading that
+  /// fails after it keeps it).
+  std::optional<Image> image;
+  /// Captured pixels per window point (the reply's "scale" before rounding); 1 without an image.
+  double scale = 1.0;
+};
 
 /// The services the helper works with; it owns none of them.
 struct HelperServices {
@@ -50,12 +63,14 @@ class Helper {
   /// helper error with its message, any other failure as "FAILED: " and its description.
   ReplyMap handle(std::string_view line);
 
+  /// Answers a decoded "ocr" request like handle() does, and keeps the captured image.
+  OcrOutcome ocrWithImage(const Request& request);
+
   /// The window capturer; null when the build has no newer capture road.
   WindowCapture* capture() const { return capture_.get(); }
 
  private:
-  Result<ReplyMap> ocr(const Request& request);
-  Result<Image> captureWindow(const Target& target);
+  Result<ReplyMap> ocr(const Request& request, OcrOutcome& outcome);
 
   HelperServices services_;
   std::unique_ptr<WindowCapture> capture_;

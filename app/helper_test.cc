@@ -235,6 +235,31 @@ TEST(HelperOcr, RecognitionFailureDropsEverything) {
   EXPECT_EQ(fixture.recognizer.calls().size(), 2u);
 }
 
+TEST(HelperOcr, OcrWithImageKeepsTheOneCaptureBesideTheReply) {
+  OcrFixture fixture;
+  Helper helper = fixture.makeHelper();
+  Result<Request> request = decodeRequest(R"({"cmd":"ocr","owner":"Music","regions":[]})");
+  ASSERT_TRUE(request);
+  OcrOutcome read = helper.ocrWithImage(*request);
+  EXPECT_EQ(read.reply["running"], true);
+  EXPECT_EQ(read.reply["regions"], json::array());
+  ASSERT_TRUE(read.image);
+  EXPECT_EQ(read.image->width(), 800);
+  EXPECT_EQ(read.image->height(), 600);
+  EXPECT_EQ(read.scale, 2.0);
+  EXPECT_EQ(fixture.captureService.captureCalls().size(), 1u);
+
+  // A reading that fails keeps the capture; no window means no capture.
+  fixture.recognizer.queueAnswer(Error::failure("recognizer: broken"));
+  OcrOutcome failed = helper.ocrWithImage(*decodeRequest(R"({"cmd":"ocr","owner":"Music"})"));
+  EXPECT_EQ(failed.reply, json({{"error", "FAILED: recognizer: broken"}}));
+  EXPECT_TRUE(failed.image);
+  OcrOutcome absent = helper.ocrWithImage(*decodeRequest(R"({"cmd":"ocr","owner":"Video"})"));
+  EXPECT_EQ(absent.reply["running"], false);
+  EXPECT_FALSE(absent.image);
+  EXPECT_EQ(absent.scale, 1.0);
+}
+
 }  // namespace
 }  // namespace wintext
 

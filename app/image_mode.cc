@@ -8,7 +8,6 @@
 
 #include "app/arguments.h"
 #include "app/clock.h"
-#include "app/reply_writer.h"
 #include "app/request.h"
 
 namespace wintext {
@@ -47,17 +46,20 @@ std::optional<RegionList> decodeRegions(const std::string& text) {
   return regionListFrom(*value);
 }
 
-int runImageMode(const std::vector<std::string>& arguments, const std::string& imagePath,
-                 TextRecognizer& recognizer, const std::vector<std::string>& languages) {
-  const std::optional<Image> image = readImageFile(imagePath);
-  if (!image) {
-    emit({{"error", "cannot read image"}});
-    return 1;
+ImageModeOutcome readImageMode(const std::vector<std::string>& arguments,
+                               const std::string& imagePath, TextRecognizer& recognizer,
+                               const std::vector<std::string>& languages) {
+  ImageModeOutcome outcome;
+  outcome.image = readImageFile(imagePath);
+  if (!outcome.image) {
+    outcome.reply = {{"error", "cannot read image"}};
+    return outcome;
   }
   double scale = numberValue(flagValue(arguments, "--scale"), kDefaultScale);
   // Region units need a positive finite number of pixels each; anything else is as unusable as
   // text that is not a number.
   if (!(scale > 0) || !std::isfinite(scale)) scale = kDefaultScale;
+  outcome.scale = scale;
   std::optional<RegionList> regions;
   if (const std::optional<std::string> text = flagValue(arguments, "--regions")) {
     regions = decodeRegions(*text);
@@ -67,14 +69,22 @@ int runImageMode(const std::vector<std::string>& arguments, const std::string& i
   const double minScale = numberValue(flagValue(arguments, "--min-scale"), kDefaultMinScale);
 
   Result<nlohmann::json> records =
-      read(*image, scale, regions, fast, languages, minScale, recognizer);
+      read(*outcome.image, scale, regions, fast, languages, minScale, recognizer);
   if (!records) {
-    emit({{"error", records.error().replyText()}});
-    return 1;
+    outcome.reply = {{"error", records.error().replyText()}};
+    return outcome;
   }
   const double ocrMs = nowMs() - millisecondsFromSeconds(start);
-  emit({{"regions", std::move(*records)}, {"ocrMs", ocrMs}});
-  return 0;
+  outcome.reply = {{"regions", std::move(*records)}, {"ocrMs", ocrMs}};
+  outcome.exitStatus = 0;
+  return outcome;
+}
+
+int runImageMode(const std::vector<std::string>& arguments, const std::string& imagePath,
+                 TextRecognizer& recognizer, const std::vector<std::string>& languages) {
+  ImageModeOutcome outcome = readImageMode(arguments, imagePath, recognizer, languages);
+  emit(outcome.reply);
+  return outcome.exitStatus;
 }
 
 }  // namespace wintext

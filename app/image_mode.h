@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/reply_writer.h"
 #include "platform/text_recognizer.h"
 #include "reading/read.h"
 
@@ -17,6 +18,23 @@ double numberValue(const std::optional<std::string>& text, double fallback);
 /// The "--regions" value: a JSON array of arrays of numbers, or nothing when the text is anything
 /// else.
 std::optional<RegionList> decodeRegions(const std::string& text);
+
+/// One image-mode reading: the reply, the exit status that goes with it and the image read.
+struct ImageModeOutcome {
+  /// Exactly the reply line's object: {"regions", "ocrMs"} or {"error"}.
+  ReplyMap reply;
+  /// 0 after a successful reading, 1 otherwise.
+  int exitStatus = 1;
+  /// The image file's pixels; nothing when it cannot be read as an image.
+  std::optional<Image> image;
+  /// The image pixels per region unit the reading used.
+  double scale = 0;
+};
+
+/// Reads the image file at `imagePath` as runImageMode does, without writing anything.
+ImageModeOutcome readImageMode(const std::vector<std::string>& arguments,
+                               const std::string& imagePath, TextRecognizer& recognizer,
+                               const std::vector<std::string>& languages);
 
 /// Reads the image file at `imagePath` once with the options in `arguments` ("--scale",
 /// "--regions", "--fast", "--min-scale") and `languages`, writes exactly one reply line and returns

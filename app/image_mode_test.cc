@@ -129,5 +129,24 @@ TEST(RunImageModeTest, PassesDefaultLanguagesFastAndMinScaleOn) {
   }
 }
 
+TEST(ReadImageModeTest, KeepsTheImageAndScaleBesideTheReply) {
+  FakeTextRecognizer recognizer;
+  ImageModeOutcome read = readImageMode({"wintext", "--scale", "0x1p2", "--regions", "[]"},
+                                        WINTEXT_SOURCE_DIR "/tests/fixtures/latin.png", recognizer,
+                                        {"zh-Hans", "en-US"});
+  EXPECT_EQ(read.exitStatus, 0);
+  EXPECT_EQ(read.reply["regions"], nlohmann::json::array());
+  EXPECT_TRUE(read.reply["ocrMs"].is_number());
+  ASSERT_TRUE(read.image);
+  EXPECT_EQ(read.image->width(), 200);
+  EXPECT_EQ(read.scale, 4.0);
+
+  ImageModeOutcome missing = readImageMode({"wintext"}, WINTEXT_SOURCE_DIR "/tests/fixtures/none",
+                                           recognizer, {"zh-Hans", "en-US"});
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_EQ(missing.reply, nlohmann::json({{"error", "cannot read image"}}));
+  EXPECT_FALSE(missing.image);
+}
+
 }  // namespace
 }  // namespace wintext

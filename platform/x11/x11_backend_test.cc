@@ -277,7 +277,12 @@ TEST_P(X11Backend, HiddenOrDestroyedWindowsGiveCleanErrors) {
   EXPECT_TRUE(eventually(*list, window.id(), [](const std::optional<json>& entry) {
     return entry && !entry->value("onScreen", true);
   }));
+  // A window manager marks the window hidden before it unmaps it: wait for the unmapping too.
   Result<Image> hidden = captureThroughService(window.id(), 600, 400);
+  for (int attempt = 0; attempt < 100 && hidden; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    hidden = captureThroughService(window.id(), 600, 400);
+  }
   ASSERT_FALSE(hidden);
   EXPECT_EQ(hidden.error().text(), "x11: window 0x" +
                                        (std::stringstream() << std::hex << window.id()).str() +

@@ -26,8 +26,8 @@ struct ProcessSpec {
   std::chrono::milliseconds timeLimit{60000};
 };
 
-/// Runs a program to its end, feeding it `spec.input` and collecting its output.
-ProcessOutcome runProcess(const ProcessSpec& spec);
+/// Runs a program to its end, feeding it `what.input` and collecting its output.
+ProcessOutcome runProcess(const ProcessSpec& what);
 
 /// The path of a program built with the project, such as "wintext".
 std::string programPath(const std::string& name);

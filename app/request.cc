@@ -10,10 +10,6 @@ using json = nlohmann::json;
 const std::vector<std::string> kRequestKeys = {"cmd",     "owner",     "level",
                                                "regions", "languages", "minScale"};
 
-bool isNumber(const json& value) {
-  return value.is_number();
-}
-
 std::optional<std::vector<std::string>> stringListFrom(const json& value) {
   if (!value.is_array()) return std::nullopt;
   std::vector<std::string> strings;
@@ -46,7 +42,7 @@ std::optional<std::string> stringFrom(const json& value) {
 }
 
 std::optional<double> numberFrom(const json& value) {
-  if (!isNumber(value)) return std::nullopt;
+  if (!value.is_number()) return std::nullopt;
   return value.get<double>();
 }
 
@@ -61,7 +57,7 @@ std::optional<RegionList> regionListFrom(const json& value) {
     std::vector<double>& region = regions.emplace_back();
     region.reserve(inner.size());
     for (const json& number : inner) {
-      if (!isNumber(number)) return std::nullopt;
+      if (!number.is_number()) return std::nullopt;
       region.push_back(number.get<double>());
     }
   }

@@ -1,9 +1,13 @@
-// The Linux build: windows and capture through X11, recognition by Tesseract, application facts
-// from /proc and the package database.
+// The Linux build: windows and capture through X11, recognition by PP-OCR and Tesseract,
+// application facts from /proc and the package database.
 
 #include "platform/system_services.h"
 
 #include "platform/linux/proc_application_directory.h"
+#include "platform/linux/recognizer_router.h"
+#include "platform/ppocr/model_files.h"
+#include "platform/ppocr/ppocr_recognizer.h"
+#include "platform/tesseract/tesseract_recognizer.h"
 #include "platform/x11/x11_services.h"
 
 namespace wintext {
@@ -16,6 +20,11 @@ SystemServices makeSystemServices() {
   services.applications = makeProcApplicationDirectory();
   services.recognizer = makeTextRecognizer();
   return services;
+}
+
+std::unique_ptr<TextRecognizer> makeTextRecognizer() {
+  return std::make_unique<RecognizerRouter>(std::make_unique<PpocrRecognizer>(modelDirectory()),
+                                            std::make_unique<TesseractRecognizer>());
 }
 
 }  // namespace wintext

@@ -15,6 +15,10 @@ constexpr int kBlankRange = 32;
 /// noise and gentle gradients do not.
 constexpr double kInkShare = 0.3;
 constexpr int kMinInkContrast = 24;
+/// A band of ink lower than this is not taken for a line of text on its own.
+constexpr int kMinLineHeight = 6;
+/// Ink covering more than this share of its box is a filled shape with text on it, not text.
+constexpr double kMostlyFilled = 0.5;
 
 int commonestLevel(const cv::Mat& grey) {
   std::array<int, 256> histogram{};
@@ -71,15 +75,25 @@ InkMap::InkMap(const cv::Mat& grey) {
     return;
   }
   mask_ = inkAgainst(grey, commonestLevel(grey));
+  text_ = mask_.clone();
+  clearThinLines(text_, false);
+  clearThinLines(text_, true);
 }
 
 std::optional<cv::Rect> InkMap::inkBox() const {
   if (blank_) return std::nullopt;
-  cv::Mat text = mask_.clone();
-  clearThinLines(text, false);
-  clearThinLines(text, true);
-  const cv::Rect box = cv::boundingRect(text);
+  const cv::Rect box = cv::boundingRect(text_);
   if (box.empty()) return std::nullopt;
+  return box;
+}
+
+std::optional<cv::Rect> InkMap::singleLineBox() const {
+  const std::optional<cv::Rect> box = inkBox();
+  if (!box || box->height < kMinLineHeight) return std::nullopt;
+  for (int y = box->y; y < box->br().y; ++y) {
+    if (cv::countNonZero(text_.row(y)) == 0) return std::nullopt;
+  }
+  if (cv::countNonZero(text_(*box)) > kMostlyFilled * box->area()) return std::nullopt;
   return box;
 }
 

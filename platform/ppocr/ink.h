@@ -21,9 +21,14 @@ class InkMap {
   /// The box around all ink, without thin lines along the picture's full height or width (grid
   /// lines and borders at a cut-out's edge); nothing when there is none.
   std::optional<cv::Rect> inkBox() const;
+  /// The box around the ink when it forms one line of text: a single band of rows (lines along the
+  /// edges left aside) that is not mostly filled, as a badge or a button is. Nothing otherwise.
+  std::optional<cv::Rect> singleLineBox() const;
 
  private:
   cv::Mat mask_;
+  /// The mask without thin lines along the full height or width.
+  cv::Mat text_;
   bool blank_ = true;
 };
 

@@ -13,7 +13,7 @@ namespace {
 /// Each time step of the model's output covers this many input columns.
 constexpr int kColumnsPerStep = 8;
 /// Lines are read at least this wide: the model saw short words padded out to it in training.
-constexpr int kMinWidth = 320;
+constexpr int kMinWidth = 8;
 /// And at most this wide, which holds a few hundred characters.
 constexpr int kMaxWidth = 3200;
 

@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "platform/ppocr/ink.h"
@@ -35,16 +36,29 @@ cv::Mat bgrOf(const Image& image) {
   return bgr;
 }
 
-/// The box the recogniser reads a picture through when the detector found no line in it: the box
-/// around its ink with a margin like the detector's.
-std::optional<cv::Rect> inkLineBox(const InkMap& ink, const cv::Size& picture) {
-  const std::optional<cv::Rect> box = ink.inkBox();
-  if (!box || box->height < 4) return std::nullopt;
-  const int vertical = std::max(2, box->height / 3);
-  const int horizontal = std::max(2, box->height / 2);
-  const cv::Rect grown(box->x - horizontal, box->y - vertical, box->width + 2 * horizontal,
-                       box->height + 2 * vertical);
+/// A box around ink grown by about the margin the detector leaves around a line's ink.
+cv::Rect asLineBox(const cv::Rect& ink, const cv::Size& picture) {
+  const int vertical = std::max(1, static_cast<int>(std::lround(0.2 * ink.height)));
+  const int horizontal = std::max(1, static_cast<int>(std::lround(0.25 * ink.height)));
+  const cv::Rect grown(ink.x - horizontal, ink.y - vertical, ink.width + 2 * horizontal,
+                       ink.height + 2 * vertical);
   return grown & cv::Rect(cv::Point(0, 0), picture);
+}
+
+/// The boxes of the lines to read. A picture whose ink is one plain line of text is read through
+/// the box around its ink: the detector would find the same box at several times the cost. Others
+/// go through the detector; when it finds nothing (a lone character, a short badge), the box
+/// around all ink is read.
+Result<std::vector<cv::Rect>> linesToRead(TextDetector& detector, const cv::Mat& bgr,
+                                          const InkMap& ink) {
+  if (std::optional<cv::Rect> line = ink.singleLineBox()) {
+    return std::vector<cv::Rect>{asLineBox(*line, bgr.size())};
+  }
+  Result<std::vector<cv::Rect>> detected = detector.detect(bgr);
+  if (!detected || !detected->empty()) return detected;
+  const std::optional<cv::Rect> box = ink.inkBox();
+  if (!box || box->height < 4) return std::vector<cv::Rect>{};
+  return std::vector<cv::Rect>{asLineBox(*box, bgr.size())};
 }
 
 /// Lines in reading order: rows from top to bottom, each from left to right. Two lines share a row
@@ -103,12 +117,9 @@ Result<ObservationList> PpocrRecognizer::recognize(const Image& image, bool,
   const InkMap ink(grey);
   if (ink.blank()) return ObservationList{};
 
-  Result<std::vector<cv::Rect>> detected = detector_->detect(bgr);
-  if (!detected) return detected.error();
-  std::vector<cv::Rect> lines = std::move(*detected);
-  if (lines.empty()) {
-    if (std::optional<cv::Rect> box = inkLineBox(ink, bgr.size())) lines.push_back(*box);
-  }
+  Result<std::vector<cv::Rect>> found = linesToRead(*detector_, bgr, ink);
+  if (!found) return found.error();
+  std::vector<cv::Rect> lines = std::move(*found);
   sortInReadingOrder(lines);
 
   ObservationList observations;

@@ -14,6 +14,9 @@ class CharacterSet {
   /// Reads the list file: one character per line, UTF-8.
   static Result<CharacterSet> load(const std::string& path);
 
+  CharacterSet() = default;
+  explicit CharacterSet(std::vector<std::string> characters) : characters_(std::move(characters)) {}
+
   /// The number of output classes the recognition model must have: the blank, the characters and
   /// the space.
   int classCount() const { return static_cast<int>(characters_.size()) + 2; }

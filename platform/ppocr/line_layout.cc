@@ -196,7 +196,11 @@ bool spaceBetween(const std::vector<Placement>& placements, std::size_t index, d
   if (beforeWide && afterWide) return false;
   if (before.kind == Kind::kWidePunctuation || after.kind == Kind::kWidePunctuation) return false;
   if (beforeWide || afterWide) return gap >= kCjkLatinGap;
-  if (inNumber(placements, index - 1) && inNumber(placements, index)) return gap >= kNumberGap;
+  // A sign keeps to its number like a letter to its word: "-05:53", but "Track - 8".
+  const bool sign = before.text == "-" || before.text == "+";
+  if (!sign && inNumber(placements, index - 1) && inNumber(placements, index)) {
+    return gap >= kNumberGap;
+  }
   if (after.spaceBefore && gap >= kHintedWordGap) return true;
   return gap >= kWordGap;
 }

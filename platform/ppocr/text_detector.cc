@@ -104,10 +104,6 @@ Result<TextDetector> TextDetector::load(const std::string& path) {
   try {
     cv::dnn::Net net = cv::dnn::readNetFromONNX(path);
     if (net.empty()) return unusableModelFile(path, "no layers");
-    // With fused layers, the net computes an all-zero map for every input shape after the first
-    // one it ran (its transposed convolutions keep weights fused for the first shape); unfused it
-    // is as fast and right for every shape.
-    net.enableFusion(false);
     net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
     net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
     return TextDetector(std::move(net));

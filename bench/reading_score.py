@@ -80,10 +80,12 @@ class Score:
         self.empty = 0
         self.stray_words = 0
         self.misses = []  # (label, truth, read)
+        self.by_kind = {}  # field kind -> [fields, fields read wrongly]
 
-    def add(self, truth, read, label=""):
-        """One field (or region): `truth` as stored, `read` already joined."""
-        truth, read = truth_text(truth), normalized(read)
+    def add(self, truth, read, label="", kind=""):
+        """One field (or region): `truth` as stored, `read` already joined; `kind` says what the
+        field is (title, badge, ...), where the corpus tells."""
+        truth, read, field_kind = truth_text(truth), normalized(read), kind
         kind = "CJK" if has_cjk(truth) else "Latin"
         distance = edit_distance(read, truth)
         self.errors[kind] += distance
@@ -95,6 +97,10 @@ class Score:
         self.empty += not read
         if distance:
             self.misses.append((label, truth, read))
+        if field_kind:
+            counts = self.by_kind.setdefault(field_kind, [0, 0])
+            counts[0] += 1
+            counts[1] += distance > 0
 
     def add_stray(self, word):
         """A word read where no field is: all its characters are insertions."""

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "reading/geometry.h"
 #include "reading/read.h"
 #include "window/capture_road.h"

@@ -9,10 +9,10 @@
 
 #include "app/reply_writer.h"
 #include "app/request.h"
+#include "base/result.h"
 #include "platform/app_info.h"
 #include "platform/capture_service.h"
 #include "platform/permission.h"
-#include "platform/result.h"
 #include "platform/system_services.h"
 #include "platform/text_recognizer.h"
 #include "platform/window_list.h"

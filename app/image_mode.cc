@@ -7,8 +7,9 @@
 #include <cmath>
 
 #include "app/arguments.h"
-#include "app/clock.h"
 #include "app/request.h"
+#include "base/clock.h"
+#include "platform/image_functions.h"
 
 namespace wintext {
 namespace {

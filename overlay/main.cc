@@ -18,6 +18,7 @@
 #include "app/request.h"
 #include "overlay/command_line.h"
 #include "overlay/overlay_picture.h"
+#include "platform/image_functions.h"
 #include "platform/system_services.h"
 #include "window/capture_road.h"
 #include "window/find_window.h"

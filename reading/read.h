@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/image.h"
-#include "platform/result.h"
+#include "base/image.h"
+#include "base/result.h"
 #include "platform/text_recognizer.h"
 
 namespace wintext {

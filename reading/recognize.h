@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
-#include "platform/result.h"
+#include "base/image.h"
+#include "base/result.h"
 #include "platform/text_recognizer.h"
 
 namespace wintext {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "window/wait.h"
 
 namespace wintext {

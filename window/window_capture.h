@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
+#include "base/image.h"
+#include "base/result.h"
 #include "platform/capture_service.h"
-#include "platform/image.h"
-#include "platform/result.h"
 #include "window/find_window.h"
 
 namespace wintext {

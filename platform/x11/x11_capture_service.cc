@@ -1,5 +1,6 @@
 #include <xcb/composite.h>
 
+#include "platform/image_functions.h"
 #include "platform/system_services.h"
 #include "platform/x11/x11_clients.h"
 #include "platform/x11/x11_connection.h"

@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace wintext::x11 {
 

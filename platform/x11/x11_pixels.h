@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/image.h"
+#include "base/image.h"
 #include "platform/x11/x11_connection.h"
 
 namespace wintext::x11 {

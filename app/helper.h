@@ -59,8 +59,7 @@ class Helper {
   /// Makes the window capturer when the services include the newer capture road.
   explicit Helper(HelperServices services);
 
-  /// The reply to one trimmed request line. Never fails: every failure becomes {"error": ...}, a
-  /// helper error with its message, any other failure as "FAILED: " and its description.
+  /// The reply to one trimmed request line. Never fails: every failure becomes its errorReply.
   ReplyMap handle(std::string_view line);
 
   /// Answers a decoded "ocr" request like handle() does, and keeps the captured image.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/arguments.h"
+#include "app/error_reply.h"
 #include "app/request.h"
 #include "base/clock.h"
 #include "platform/image_functions.h"
@@ -72,7 +73,7 @@ ImageModeOutcome readImageMode(const std::vector<std::string>& arguments,
   Result<nlohmann::json> records =
       read(*outcome.image, scale, regions, fast, languages, minScale, recognizer);
   if (!records) {
-    outcome.reply = {{"error", records.error().replyText()}};
+    outcome.reply = errorReply(records.error());
     return outcome;
   }
   const double ocrMs = nowMs() - millisecondsFromSeconds(start);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/error_reply.h"
 #include "app/helper.h"
 #include "app/image_mode.h"
 #include "app/reply_writer.h"
@@ -130,7 +131,7 @@ Picture windowSnapshot(const OverlayCommand& command, SystemServices& services,
   Result<Image> image = captureWindowImage(*target, services.captureService.get(), capture.get(),
                                            lookupLegacyWindowImage());
   if (!image)
-    return {std::nullopt, messages.say(replyProblem({{"error", image.error().replyText()}}), 1)};
+    return {std::nullopt, messages.say(replyProblem(errorReply(image.error())), 1)};
   return {drawOverlayPicture(*image, pixelsPerPoint(*image, target->bounds), nullptr), 0};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/defaults.h"
 #include "app/error_reply.h"
 #include "base/clock.h"
 #include "reading/geometry.h"
@@ -11,9 +12,6 @@
 
 namespace wintext {
 namespace {
-
-constexpr const char* kDefaultOwner = "rekordbox";
-constexpr double kDefaultMinScale = 2.0;
 
 ReplyMap windowFacts(const Target& target) {
   return {{"id", target.id},

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/arguments.h"
+#include "app/defaults.h"
 #include "app/error_reply.h"
 #include "app/request.h"
 #include "base/clock.h"
@@ -16,7 +17,6 @@ namespace wintext {
 namespace {
 
 constexpr double kDefaultScale = 2.0;
-constexpr double kDefaultMinScale = 2.0;
 
 /// strtod in the C locale, whatever the process's locale is.
 double parseInCLocale(const char* text, char** end) {

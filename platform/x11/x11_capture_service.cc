@@ -1,7 +1,6 @@
 #include <xcb/composite.h>
 
 #include "platform/image_functions.h"
-#include "platform/system_services.h"
 #include "platform/x11/x11_clients.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_pixels.h"
@@ -212,10 +211,6 @@ std::optional<Image> createX11WindowImage(Rect, std::uint32_t, std::uint32_t win
   x11::Display::Lease connection = x11::Display::shared().acquire();
   if (!connection) return std::nullopt;
   return readVisiblePixels(*connection, windowId);
-}
-
-LegacyWindowImageFunction lookupLegacyWindowImage() {
-  return &createX11WindowImage;
 }
 
 }  // namespace wintext

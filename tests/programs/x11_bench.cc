@@ -63,7 +63,7 @@ int main() {
 
   WindowCapture capture(*service);
   for (bool plain : {false, true}) {
-    if (plain) x11::Display::shared().acquire()->avoidSharedMemory();
+    if (plain) x11::Display::shared().acquire()->pixels().avoidSharedMemory();
     for (const char* owner : {"Bench720", "Bench1080"}) {
       std::optional<Target> target = findWindow(*list, owner);
       if (!target) {

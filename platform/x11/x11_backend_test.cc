@@ -289,6 +289,9 @@ TEST_P(X11Backend, HiddenOrDestroyedWindowsGiveCleanErrors) {
                                        " is not viewable");
 
   doomed.close();
+  // The server destroys a client's windows once it notices the client gone: wait for that.
+  ASSERT_TRUE(
+      eventually(*list, doomed.id(), [](const std::optional<json>& entry) { return !entry; }));
   Result<Image> gone = capture.image(*doomedTarget);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().code(), ErrorCode::kFailed);

@@ -1,12 +1,21 @@
-// The Linux build: windows and capture through X11, recognition by Tesseract, application facts
-// from /proc and the package database.
+// The Linux build: windows and capture through X11, recognition by Tesseract, images through
+// Leptonica, application facts from /proc and the package database.
 
 #include "platform/system_services.h"
 
 #include "platform/linux/proc_application_directory.h"
+#include "platform/tesseract/tesseract_recognizer.h"
 #include "platform/x11/x11_services.h"
 
 namespace wintext {
+
+LegacyWindowImageFunction lookupLegacyWindowImage() {
+  return &createX11WindowImage;
+}
+
+std::unique_ptr<TextRecognizer> makeTextRecognizer() {
+  return std::make_unique<TesseractRecognizer>();
+}
 
 SystemServices makeSystemServices() {
   SystemServices services;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/system_services.h"
 #include "platform/tesseract/language_models.h"
 #include "platform/tesseract/line_observation.h"
 #include "platform/tesseract/recognizer_input.h"
@@ -234,10 +233,6 @@ Result<ObservationList> TesseractRecognizer::recognize(const Image& image, bool 
     observations.push_back(makeLineObservation(std::move(line), image.width(), image.height()));
   }
   return observations;
-}
-
-std::unique_ptr<TextRecognizer> makeTextRecognizer() {
-  return std::make_unique<TesseractRecognizer>();
 }
 
 }  // namespace wintext

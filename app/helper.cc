@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "app/clock.h"
+#include "app/defaults.h"
+#include "app/error_reply.h"
+#include "base/clock.h"
 #include "reading/geometry.h"
 #include "reading/read.h"
 #include "window/capture_road.h"
@@ -10,13 +12,6 @@
 
 namespace wintext {
 namespace {
-
-constexpr const char* kDefaultOwner = "rekordbox";
-constexpr double kDefaultMinScale = 2.0;
-
-ReplyMap errorReply(const Error& error) {
-  return {{"error", error.replyText()}};
-}
 
 ReplyMap windowFacts(const Target& target) {
   return {{"id", target.id},
@@ -78,7 +73,7 @@ Result<ReplyMap> Helper::ocr(const Request& request, OcrOutcome& outcome) {
     reply["bundle"] = *application->bundlePath;
     reply["version"] = application->shortVersion.value_or("");
   }
-  if (!services_.permission.preflight()) return Error::helper("SCREEN_RECORDING_PERMISSION");
+  if (!services_.permission.preflight()) return Error::screenRecordingPermission();
 
   const double captureStart = services_.clock();
   Result<Image> image = captureWindowImage(*target, services_.captureService, capture_.get(),

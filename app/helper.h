@@ -9,10 +9,10 @@
 
 #include "app/reply_writer.h"
 #include "app/request.h"
+#include "base/result.h"
 #include "platform/app_info.h"
 #include "platform/capture_service.h"
 #include "platform/permission.h"
-#include "platform/result.h"
 #include "platform/system_services.h"
 #include "platform/text_recognizer.h"
 #include "platform/window_list.h"
@@ -59,8 +59,7 @@ class Helper {
   /// Makes the window capturer when the services include the newer capture road.
   explicit Helper(HelperServices services);
 
-  /// The reply to one trimmed request line. Never fails: every failure becomes {"error": ...}, a
-  /// helper error with its message, any other failure as "FAILED: " and its description.
+  /// The reply to one trimmed request line. Never fails: every failure becomes its errorReply.
   ReplyMap handle(std::string_view line);
 
   /// Answers a decoded "ocr" request like handle() does, and keeps the captured image.

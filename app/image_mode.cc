@@ -7,14 +7,16 @@
 #include <cmath>
 
 #include "app/arguments.h"
-#include "app/clock.h"
+#include "app/defaults.h"
+#include "app/error_reply.h"
 #include "app/request.h"
+#include "base/clock.h"
+#include "platform/image_functions.h"
 
 namespace wintext {
 namespace {
 
 constexpr double kDefaultScale = 2.0;
-constexpr double kDefaultMinScale = 2.0;
 
 /// strtod in the C locale, whatever the process's locale is.
 double parseInCLocale(const char* text, char** end) {
@@ -71,7 +73,7 @@ ImageModeOutcome readImageMode(const std::vector<std::string>& arguments,
   Result<nlohmann::json> records =
       read(*outcome.image, scale, regions, fast, languages, minScale, recognizer);
   if (!records) {
-    outcome.reply = {{"error", records.error().replyText()}};
+    outcome.reply = errorReply(records.error());
     return outcome;
   }
   const double ocrMs = nowMs() - millisecondsFromSeconds(start);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/arguments.h"
+#include "app/defaults.h"
 #include "app/helper.h"
 #include "app/image_mode.h"
 #include "app/service_mode.h"
@@ -64,7 +65,6 @@ int main(int argc, char** argv) {
 
   const wintext::LegacyWindowImageFunction legacyCreateWindowImage =
       wintext::lookupLegacyWindowImage();
-  const std::vector<std::string> defaultLanguages = {"zh-Hans", "en-US"};
   const std::vector<std::string> arguments(argv, argv + argc);
 
   if (arguments.size() == 2 && arguments[1] == "--help") {
@@ -78,11 +78,11 @@ int main(int argc, char** argv) {
 
   if (std::optional<std::string> imagePath = wintext::flagValue(arguments, "--image")) {
     std::unique_ptr<wintext::TextRecognizer> recognizer = wintext::makeTextRecognizer();
-    return wintext::runImageMode(arguments, *imagePath, *recognizer, defaultLanguages);
+    return wintext::runImageMode(arguments, *imagePath, *recognizer, wintext::kDefaultLanguages);
   }
 
   wintext::SystemServices services = wintext::makeSystemServices();
   wintext::Helper helper(
-      wintext::helperServicesFrom(services, legacyCreateWindowImage, defaultLanguages));
+      wintext::helperServicesFrom(services, legacyCreateWindowImage, wintext::kDefaultLanguages));
   wintext::runServiceMode(helper);
 }

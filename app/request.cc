@@ -25,16 +25,28 @@ Error fieldError(const char* key, const char* expected) {
   return Error::failure(std::string("request: \"") + key + "\" must be " + expected);
 }
 
-// Reads an optional member: a missing key and null are absent; another type is an error.
-template <class T, class Convert>
-Result<std::optional<T>> optionalField(const json& object, const char* key, const char* expected,
-                                       Convert convert) {
-  auto member = object.find(key);
-  if (member == object.end() || member->is_null()) return std::optional<T>();
-  std::optional<T> value = convert(*member);
-  if (!value) return fieldError(key, expected);
-  return value;
-}
+/// Reads optional members of one object into fields, in the order asked. A missing key and null
+/// leave the field absent; the first member that `convert` refuses is the error, and the members
+/// after it are not read.
+class OptionalFields {
+ public:
+  explicit OptionalFields(const json& object) : object_(object) {}
+
+  template <class T, class Convert>
+  void read(const char* key, const char* expected, Convert convert, std::optional<T>& field) {
+    if (!outcome_) return;
+    auto member = object_.find(key);
+    if (member == object_.end() || member->is_null()) return;
+    field = convert(*member);
+    if (!field) outcome_ = fieldError(key, expected);
+  }
+
+  const Result<void>& outcome() const { return outcome_; }
+
+ private:
+  const json& object_;
+  Result<void> outcome_;
+};
 
 std::optional<std::string> stringFrom(const json& value) {
   if (!value.is_string()) return std::nullopt;
@@ -99,23 +111,13 @@ Result<Request> decodeRequest(std::string_view bytes) {
   if (!cmd->is_string()) return fieldError("cmd", "a string");
   request.cmd = cmd->get<std::string>();
 
-  auto owner = optionalField<std::string>(object, "owner", "a string", stringFrom);
-  if (!owner) return owner.error();
-  request.owner = std::move(*owner);
-  auto level = optionalField<std::string>(object, "level", "a string", stringFrom);
-  if (!level) return level.error();
-  request.level = std::move(*level);
-  auto regions =
-      optionalField<RegionList>(object, "regions", "an array of arrays of numbers", regionListFrom);
-  if (!regions) return regions.error();
-  request.regions = std::move(*regions);
-  auto languages = optionalField<std::vector<std::string>>(object, "languages",
-                                                           "an array of strings", stringListFrom);
-  if (!languages) return languages.error();
-  request.languages = std::move(*languages);
-  auto minScale = optionalField<double>(object, "minScale", "a number", numberFrom);
-  if (!minScale) return minScale.error();
-  request.minScale = *minScale;
+  OptionalFields fields(object);
+  fields.read("owner", "a string", stringFrom, request.owner);
+  fields.read("level", "a string", stringFrom, request.level);
+  fields.read("regions", "an array of arrays of numbers", regionListFrom, request.regions);
+  fields.read("languages", "an array of strings", stringListFrom, request.languages);
+  fields.read("minScale", "a number", numberFrom, request.minScale);
+  if (!fields.outcome()) return fields.outcome().error();
   return request;
 }
 

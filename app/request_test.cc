@@ -64,7 +64,7 @@ TEST(DecodeRequest, FailsOnTheFirstFieldThatBreaksItsRule) {
   for (const Case& c : cases) {
     Result<Request> request = decodeRequest(c.line);
     ASSERT_FALSE(request.ok()) << c.line;
-    EXPECT_FALSE(request.error().isHelperError());
+    EXPECT_EQ(request.error().code(), ErrorCode::kFailed);
     EXPECT_EQ(request.error().text(), c.description) << c.line;
   }
   Result<Request> syntax = decodeRequest(R"({"cmd":"access"} x)");

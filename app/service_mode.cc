@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/error_reply.h"
 #include "app/line_reader.h"
 #include "app/line_text.h"
 #include "app/reply_writer.h"
@@ -24,8 +25,8 @@ void runLineLoop(Helper& helper, int inputFd) {
     // The reply and everything the request made are released at the end of this iteration, before
     // the next line is read.
     std::optional<ReplyMap> reply =
-        line->tooLong ? ReplyMap{{"error", "FAILED: request: line longer than " +
-                                               std::to_string(kMaxLineLength) + " bytes"}}
+        line->tooLong ? errorReply(Error::failure("request: line longer than " +
+                                                  std::to_string(kMaxLineLength) + " bytes"))
                       : replyToLine(helper, line->bytes);
     // A parent that closed our output reads no more replies: stop quietly instead of reading on.
     if (reply && !emit(*reply)) return;

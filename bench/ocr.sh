@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Request latency of the "ocr" command beside recognition alone: a private Xvfb with a 1280x720
-# window holding four text regions, then tests/programs/ocr_bench.
+# window holding four text regions, then bench/programs/ocr_bench.
 # Usage: bench/ocr.sh [build-dir] [requests]   (defaults: build, 50)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Window listing and capture figures of the X11 backend: a private Xvfb 1920x1080x24 with openbox
-# and eight windows (six small ones, one 1280x720, one 1920x1080), then tests/programs/x11_bench.
+# and eight windows (six small ones, one 1280x720, one 1920x1080), then bench/programs/x11_bench.
 # Usage: bench/x11.sh [build-dir]   (default: build); SMALL=N for N small windows instead of six.
 set -euo pipefail
 cd "$(dirname "$0")/.."

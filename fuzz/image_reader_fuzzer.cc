@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/image.h"
+#include "platform/image_functions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The reader takes a path; a memory file gives it one without touching the disk.

@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "app/defaults.h"
+#include "app/error_reply.h"
 #include "app/helper.h"
 #include "app/image_mode.h"
 #include "app/reply_writer.h"
 #include "app/request.h"
 #include "overlay/command_line.h"
 #include "overlay/overlay_picture.h"
+#include "platform/image_functions.h"
 #include "platform/system_services.h"
 #include "window/capture_road.h"
 #include "window/find_window.h"
@@ -50,8 +53,6 @@ Reading options:
 Exit status: 0 when the picture was written, 1 on failure (no display, no such window, an image
 that cannot be read, a failed reading, an output file that cannot be written), 2 on bad arguments.
 )";
-
-const std::vector<std::string> kDefaultLanguages = {"zh-Hans", "en-US"};
 
 /// Our own messages go to the standard error we were given; the libraries' chatter (libxcb,
 /// libpng, Tesseract) goes nowhere, as it does in the helper.
@@ -128,8 +129,7 @@ Picture windowSnapshot(const OverlayCommand& command, SystemServices& services,
   if (services.captureService) capture = std::make_unique<WindowCapture>(*services.captureService);
   Result<Image> image = captureWindowImage(*target, services.captureService.get(), capture.get(),
                                            lookupLegacyWindowImage());
-  if (!image)
-    return {std::nullopt, messages.say(replyProblem({{"error", image.error().replyText()}}), 1)};
+  if (!image) return {std::nullopt, messages.say(replyProblem(errorReply(image.error())), 1)};
   return {drawOverlayPicture(*image, pixelsPerPoint(*image, target->bounds), nullptr), 0};
 }
 

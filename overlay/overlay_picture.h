@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/image.h"
+#include "base/image.h"
 
 namespace wintext {
 

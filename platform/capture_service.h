@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/image.h"
-#include "platform/rect.h"
-#include "platform/result.h"
+#include "base/image.h"
+#include "base/rect.h"
+#include "base/result.h"
 
 namespace wintext {
 

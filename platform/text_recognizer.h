@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
-#include "platform/result.h"
+#include "base/image.h"
+#include "base/result.h"
 
 namespace wintext {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/rect.h"
+#include "base/rect.h"
 #include "platform/text_recognizer.h"
 
 namespace wintext {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/image_functions.h"
+
 namespace wintext {
 namespace {
 

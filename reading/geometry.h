@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/image.h"
-#include "platform/rect.h"
+#include "base/image.h"
+#include "base/rect.h"
 
 namespace wintext {
 

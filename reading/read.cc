@@ -4,7 +4,6 @@
 
 #include "reading/describe.h"
 #include "reading/geometry.h"
-#include "reading/recognize.h"
 
 namespace wintext {
 namespace {
@@ -53,6 +52,9 @@ Result<nlohmann::json> read(const Image& image, double scale,
                           "; at most " + std::to_string(kMaxRegions) + ")");
   }
   const double factor = enlargementFactor(minScale, scale);
+  // The fast level keeps the recogniser's default languages: the list never reaches it.
+  const std::vector<std::string> noLanguages;
+  const std::vector<std::string>& recognitionLanguages = fast ? noLanguages : languages;
   nlohmann::json records = nlohmann::json::array();
   for (const Rect& rectangle : rectangles) {
     nlohmann::json record = {{"rect",
@@ -61,7 +63,8 @@ Result<nlohmann::json> read(const Image& image, double scale,
                              {"texts", nlohmann::json::array()}};
     if (std::optional<Crop> cut = crop(image, rectangle, scale)) {
       const Image enlarged = enlarge(cut->image, factor);
-      Result<ObservationList> observations = recognize(recognizer, enlarged, fast, languages);
+      Result<ObservationList> observations =
+          recognizer.recognize(enlarged, fast, recognitionLanguages);
       if (!observations) return observations.error();
       record["texts"] = describe(*observations, cut->area);
     }

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/image.h"
-#include "platform/result.h"
+#include "base/image.h"
+#include "base/result.h"
 #include "platform/text_recognizer.h"
 
 namespace wintext {
@@ -21,10 +21,11 @@ inline constexpr std::size_t kMaxRegions = 1000;
 
 /// Reads the text of each region of `image` (the whole image when `regions` is absent): one region
 /// record {"rect", "texts"} per four-number region, in order. `scale` is image pixels per region
-/// unit; cut-outs are enlarged by minScale / scale (at most 4) before recognition with `fast` and
-/// `languages`. Fails, with no partial result, when recognition fails on any region, when `scale`
-/// is not a positive finite number, when a region's numbers do not fit a reply, or when there are
-/// more than kMaxRegions regions.
+/// unit; cut-outs are enlarged by minScale / scale (at most 4) before recognition, at the fast
+/// level (`fast`) with the recogniser's default languages and `languages` unused, otherwise with
+/// `languages` in order of preference. Fails, with no partial result, when recognition fails on
+/// any region, when `scale` is not a positive finite number, when a region's numbers do not fit a
+/// reply, or when there are more than kMaxRegions regions.
 Result<nlohmann::json> read(const Image& image, double scale,
                             const std::optional<RegionList>& regions, bool fast,
                             const std::vector<std::string>& languages, double minScale,

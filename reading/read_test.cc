@@ -120,7 +120,7 @@ TEST(ReadTest, RefusesScalesThatGiveNoRegionUnits) {
     FakeTextRecognizer recognizer;
     Result<json> records = read(image, scale, std::nullopt, false, kLanguages, 2, recognizer);
     ASSERT_FALSE(records.ok()) << scale;
-    EXPECT_FALSE(records.error().isHelperError());
+    EXPECT_EQ(records.error().code(), ErrorCode::kFailed);
   }
 }
 

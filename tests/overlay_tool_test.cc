@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/image.h"
 #include "overlay/overlay_picture.h"
-#include "platform/image.h"
+#include "platform/image_functions.h"
 #include "tests/support/run_process.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/xvfb.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/image.h"
+#include "base/rect.h"
+#include "base/result.h"
 #include "platform/capture_service.h"
-#include "platform/image.h"
-#include "platform/rect.h"
-#include "platform/result.h"
 #include "window/find_window.h"
 #include "window/window_capture.h"
 

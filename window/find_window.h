@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/rect.h"
+#include "base/rect.h"
 #include "platform/window_list.h"
 
 namespace wintext {

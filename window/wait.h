@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace wintext {
 

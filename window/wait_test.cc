@@ -21,7 +21,7 @@ TEST(Wait, ReturnsAValueCompletedBeforeOrAfterTheCallerBlocks) {
 }
 
 TEST(Wait, PassesTheErrorOnUnchanged) {
-  for (Error error : {Error::helper("WINDOW_NOT_SHAREABLE"), Error::failure("x11: gone")}) {
+  for (Error error : {Error::windowNotShareable(), Error::failure("x11: gone")}) {
     Result<std::string> outcome =
         wait<std::string>([error](Completion<std::string> done) { done(error); });
     ASSERT_FALSE(outcome);

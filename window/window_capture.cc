@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "window/wait.h"
 
 namespace wintext {
@@ -47,7 +47,7 @@ Result<Image> WindowCapture::image(const Target& target) {
     if (!listed) return listed.error();
   }
   auto found = windows_.find(target.id);
-  if (found == windows_.end()) return Error::helper("WINDOW_NOT_SHAREABLE");
+  if (found == windows_.end()) return Error::windowNotShareable();
 
   ContentFilter filter = service_.filterForWindow(found->second);
   StreamConfiguration configuration;
@@ -82,11 +82,11 @@ std::optional<std::int64_t> pixelLength(double points, double scale) {
 }
 
 Result<Image> legacyImage(const Target& target, LegacyWindowImageFunction createImage) {
-  if (!createImage) return Error::helper("CAPTURE_FAILED");
+  if (!createImage) return Error::captureFailed();
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   const Rect nullRect{kInfinity, kInfinity, 0, 0};
   std::optional<Image> image = createImage(nullRect, 8, target.id, 9);
-  if (!image) return Error::helper("CAPTURE_FAILED");
+  if (!image) return Error::captureFailed();
   return std::move(*image);
 }
 

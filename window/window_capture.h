@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
+#include "base/image.h"
+#include "base/result.h"
 #include "platform/capture_service.h"
-#include "platform/image.h"
-#include "platform/result.h"
 #include "window/find_window.h"
 
 namespace wintext {
@@ -26,7 +26,7 @@ class WindowCapture {
 
   /// The image of `target`'s window alone, at the size of its bounds times the filter's scale.
   /// Lists the capturable windows first when the cache lacks the window or is older than
-  /// 30000 ms. Fails with "WINDOW_NOT_SHAREABLE" when a fresh listing lacks the window, or with
+  /// 30000 ms. Fails with kWindowNotShareable when a fresh listing lacks the window, or with
   /// the service's own error from the listing or the capture (a failed capture empties the cache).
   Result<Image> image(const Target& target);
 
@@ -52,7 +52,7 @@ std::optional<std::int64_t> pixelLength(double points, double scale);
 /// The image of `target`'s window through the older entry point `createImage` (null when the
 /// system has none): called with the null rectangle, list option 8 (this window only), the
 /// window's number and image option 9 (no framing effects, best resolution). Fails with
-/// "CAPTURE_FAILED" when there is no entry point or it gives no image.
+/// kCaptureFailed when there is no entry point or it gives no image.
 Result<Image> legacyImage(const Target& target, LegacyWindowImageFunction createImage);
 
 }  // namespace wintext

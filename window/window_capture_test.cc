@@ -58,7 +58,7 @@ TEST_F(WindowCaptureTest, AMissingWindowIsListedForEveryTimeThenNotShareable) {
   for (int call = 1; call <= 2; ++call) {
     Result<Image> image = capture.image(targetWithId(9));
     ASSERT_FALSE(image);
-    EXPECT_EQ(image.error(), Error::helper("WINDOW_NOT_SHAREABLE"));
+    EXPECT_EQ(image.error(), Error::windowNotShareable());
     EXPECT_EQ(service.listingCalls(), call);
     EXPECT_TRUE(capture.windows().contains(5));  // the fresh listing stays
   }
@@ -90,7 +90,7 @@ TEST_F(WindowCaptureTest, AFailedCaptureEmptiesTheMapSoTheNextCallListsAfresh) {
   now += 10;
   Result<Image> again = capture.image(targetWithId(5));
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error(), Error::helper("WINDOW_NOT_SHAREABLE"));
+  EXPECT_EQ(again.error(), Error::windowNotShareable());
   EXPECT_EQ(service.listingCalls(), 2);
 }
 
@@ -136,7 +136,7 @@ TEST(LegacyImage, NoEntryPointOrNoImageIsCaptureFailed) {
   for (LegacyWindowImageFunction entry : {LegacyWindowImageFunction(nullptr), nothing}) {
     Result<Image> image = legacyImage(targetWithId(1), entry);
     ASSERT_FALSE(image);
-    EXPECT_EQ(image.error(), Error::helper("CAPTURE_FAILED"));
+    EXPECT_EQ(image.error(), Error::captureFailed());
   }
 }
 

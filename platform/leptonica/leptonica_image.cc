@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/image_functions.h"
 #include "platform/leptonica/leptonica_support.h"
 
 namespace wintext {

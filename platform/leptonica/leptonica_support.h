@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/image.h"
+#include "base/image.h"
 
 namespace wintext {
 

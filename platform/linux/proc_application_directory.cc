@@ -1,18 +1,16 @@
 #include "platform/linux/proc_application_directory.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <vector>
+
+#include "platform/linux/package_path_index.h"
 
 namespace wintext {
 
@@ -40,66 +38,6 @@ std::optional<std::string> mergedUsrAlias(const std::string& path) {
   }
   return std::nullopt;
 }
-
-std::uint64_t pathHash(std::string_view path) {
-  return std::hash<std::string_view>()(path);
-}
-
-/// Which package owns a path. The index keeps only a hash per path (the database lists well over
-/// 100000 paths, and this process lives for hours); a hit is confirmed in that package's list.
-class PackagePathIndex {
- public:
-  explicit PackagePathIndex(std::string infoDirectory) : infoDirectory_(std::move(infoDirectory)) {}
-
-  /// The list name ("coreutils", "libc6:amd64") of the package that lists `path`.
-  std::optional<std::string> ownerOf(const std::string& path) {
-    if (!built_) build();
-    auto first = std::lower_bound(entries_.begin(), entries_.end(),
-                                  std::make_pair(pathHash(path), std::uint32_t(0)));
-    for (auto it = first; it != entries_.end() && it->first == pathHash(path); ++it) {
-      if (listHolds(packages_[it->second], path)) return packages_[it->second];
-    }
-    return std::nullopt;
-  }
-
- private:
-  void build() {
-    built_ = true;
-    DIR* directory = opendir(infoDirectory_.c_str());
-    if (directory == nullptr) return;
-    std::string line;
-    while (dirent* entry = readdir(directory)) {
-      std::string_view name = entry->d_name;
-      if (!name.ends_with(".list")) continue;
-      std::string package(name.substr(0, name.size() - 5));
-      std::ifstream list(listPath(package));
-      auto id = std::uint32_t(packages_.size());
-      packages_.push_back(package);
-      while (std::getline(list, line)) entries_.emplace_back(pathHash(line), id);
-    }
-    closedir(directory);
-    std::sort(entries_.begin(), entries_.end());
-    entries_.shrink_to_fit();
-  }
-
-  std::string listPath(const std::string& package) const {
-    return infoDirectory_ + "/" + package + ".list";
-  }
-
-  bool listHolds(const std::string& package, const std::string& path) const {
-    std::ifstream list(listPath(package));
-    std::string line;
-    while (std::getline(list, line)) {
-      if (line == path) return true;
-    }
-    return false;
-  }
-
-  std::string infoDirectory_;
-  bool built_ = false;
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> entries_;
-  std::vector<std::string> packages_;
-};
 
 /// The version of installed package `listName` ("name" or "name:arch") in the status file.
 std::optional<std::string> installedVersion(const std::string& statusFile,

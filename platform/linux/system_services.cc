@@ -1,5 +1,5 @@
-// The Linux build: windows and capture through X11, recognition by PP-OCR and Tesseract,
-// application facts from /proc and the package database.
+// The Linux build: windows and capture through X11, recognition by PP-OCR and Tesseract, images
+// through Leptonica, application facts from /proc and the package database.
 
 #include "platform/system_services.h"
 
@@ -12,6 +12,15 @@
 
 namespace wintext {
 
+LegacyWindowImageFunction lookupLegacyWindowImage() {
+  return &createX11WindowImage;
+}
+
+std::unique_ptr<TextRecognizer> makeTextRecognizer() {
+  return std::make_unique<RecognizerRouter>(std::make_unique<PpocrRecognizer>(modelDirectory()),
+                                            std::make_unique<TesseractRecognizer>());
+}
+
 SystemServices makeSystemServices() {
   SystemServices services;
   services.windowList = makeX11WindowList();
@@ -20,11 +29,6 @@ SystemServices makeSystemServices() {
   services.applications = makeProcApplicationDirectory();
   services.recognizer = makeTextRecognizer();
   return services;
-}
-
-std::unique_ptr<TextRecognizer> makeTextRecognizer() {
-  return std::make_unique<RecognizerRouter>(std::make_unique<PpocrRecognizer>(modelDirectory()),
-                                            std::make_unique<TesseractRecognizer>());
 }
 
 }  // namespace wintext

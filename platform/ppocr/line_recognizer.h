@@ -8,7 +8,7 @@
 
 #include "platform/ppocr/character_set.h"
 #include "platform/ppocr/ctc_decoding.h"
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace wintext {
 

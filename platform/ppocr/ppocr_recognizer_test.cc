@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/image_functions.h"
 #include "platform/ppocr/model_files.h"
 #include "reading/read.h"
 #include "tests/support/scratch_directory.h"

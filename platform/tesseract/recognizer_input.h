@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/image.h"
+#include "base/image.h"
 #include "platform/leptonica/leptonica_support.h"
 
 namespace wintext {

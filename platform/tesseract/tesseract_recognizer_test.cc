@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "platform/image_functions.h"
 #include "reading/read.h"
 
 namespace wintext {

@@ -289,13 +289,16 @@ TEST_P(X11Backend, HiddenOrDestroyedWindowsGiveCleanErrors) {
                                        " is not viewable");
 
   doomed.close();
+  // The server destroys a client's windows once it notices the client gone: wait for that.
+  ASSERT_TRUE(
+      eventually(*list, doomed.id(), [](const std::optional<json>& entry) { return !entry; }));
   Result<Image> gone = capture.image(*doomedTarget);
   ASSERT_FALSE(gone);
-  EXPECT_FALSE(gone.error().isHelperError());
+  EXPECT_EQ(gone.error().code(), ErrorCode::kFailed);
   EXPECT_EQ(gone.error().text().rfind("x11: window 0x", 0), 0u) << gone.error().text();
   // The failed capture emptied the cache; the fresh listing lacks both windows.
-  EXPECT_EQ(capture.image(*target).error(), Error::helper("WINDOW_NOT_SHAREABLE"));
-  EXPECT_EQ(capture.image(*doomedTarget).error(), Error::helper("WINDOW_NOT_SHAREABLE"));
+  EXPECT_EQ(capture.image(*target).error(), Error::windowNotShareable());
+  EXPECT_EQ(capture.image(*doomedTarget).error(), Error::windowNotShareable());
 }
 
 TEST_P(X11Backend, LegacyReadShowsTheWindowClippedToTheScreen) {

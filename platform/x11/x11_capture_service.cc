@@ -1,6 +1,6 @@
 #include <xcb/composite.h>
 
-#include "platform/system_services.h"
+#include "platform/image_functions.h"
 #include "platform/x11/x11_clients.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_pixels.h"
@@ -96,7 +96,7 @@ Result<Image> captureClient(Connection& connection, xcb_window_t client, std::in
   if (!placement) return placement.error();
   if (!isAllowedImageSize(placement->width, placement->height))
     return Error::failure("x11: window " + windowName(client) + " is too large to capture");
-  connection.awaitRepaint(placement->topLevel);
+  connection.redirect().awaitRepaint(placement->topLevel);
 
   xcb_connection_t* c = connection.xcb();
   const std::string what = "window " + windowName(client);
@@ -105,8 +105,8 @@ Result<Image> captureClient(Connection& connection, xcb_window_t client, std::in
       c, xcb_composite_name_window_pixmap_checked(c, placement->topLevel, pixmap.id()))};
   if (named || connection.broken()) return requestError(what, named.get());
   Result<x11::RawPixels> pixels =
-      connection.readPixels(pixmap.id(), placement->depth, placement->offsetX, placement->offsetY,
-                            placement->width, placement->height, what);
+      connection.pixels().read(pixmap.id(), placement->depth, placement->offsetX,
+                               placement->offsetY, placement->width, placement->height, what);
   if (!pixels) return pixels.error();
   Image captured(placement->width, placement->height, x11::rgbaFromServerPixels(*pixels));
   if (placement->width == width && placement->height == height) return captured;
@@ -186,8 +186,8 @@ std::optional<Image> readVisiblePixels(Connection& connection, xcb_window_t clie
   int bottom = std::min(height, connection.screenHeight() - origin.reply->dst_y);
   if (right <= left || bottom <= top) return std::nullopt;
 
-  Result<x11::RawPixels> pixels = connection.readPixels(client, geometry.reply->depth, left, top,
-                                                        right - left, bottom - top, "window");
+  Result<x11::RawPixels> pixels = connection.pixels().read(client, geometry.reply->depth, left, top,
+                                                           right - left, bottom - top, "window");
   if (!pixels) return std::nullopt;
   std::vector<std::uint8_t> visible = x11::rgbaFromServerPixels(*pixels);
   std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4, 0);
@@ -211,10 +211,6 @@ std::optional<Image> createX11WindowImage(Rect, std::uint32_t, std::uint32_t win
   x11::Display::Lease connection = x11::Display::shared().acquire();
   if (!connection) return std::nullopt;
   return readVisiblePixels(*connection, windowId);
-}
-
-LegacyWindowImageFunction lookupLegacyWindowImage() {
-  return &createX11WindowImage;
 }
 
 }  // namespace wintext

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/result.h"
+#include "base/result.h"
 #include "platform/x11/x11_connection.h"
 
 namespace wintext::x11 {

@@ -1,162 +1,108 @@
 #pragma once
 
-#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
-#include <chrono>
-#include <cstdint>
-#include <cstdlib>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 
-#include "platform/result.h"
+#include "platform/x11/x11_pixels.h"
+#include "platform/x11/x11_redirect.h"
+#include "platform/x11/x11_reply.h"
 
 namespace wintext::x11 {
 
-/// Frees what xcb hands out with malloc (replies, errors, events).
-struct FreeDeleter {
-  void operator()(void* pointer) const { std::free(pointer); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-using ErrorReply = Reply<xcb_generic_error_t>;
+/// Every atom the backend reads, listed once: the member of Atoms, then the atom's name.
+#define WINTEXT_X11_ATOMS(ATOM)                               \
+  ATOM(wmState, "WM_STATE")                                   \
+  ATOM(wmClientMachine, "WM_CLIENT_MACHINE")                  \
+  ATOM(netClientListStacking, "_NET_CLIENT_LIST_STACKING")    \
+  ATOM(netSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK")      \
+  ATOM(netWmPid, "_NET_WM_PID")                               \
+  ATOM(netWmState, "_NET_WM_STATE")                           \
+  ATOM(netWmStateHidden, "_NET_WM_STATE_HIDDEN")              \
+  ATOM(netWmWindowType, "_NET_WM_WINDOW_TYPE")                \
+  ATOM(typeNormal, "_NET_WM_WINDOW_TYPE_NORMAL")              \
+  ATOM(typeDialog, "_NET_WM_WINDOW_TYPE_DIALOG")              \
+  ATOM(typeDesktop, "_NET_WM_WINDOW_TYPE_DESKTOP")            \
+  ATOM(typeDock, "_NET_WM_WINDOW_TYPE_DOCK")                  \
+  ATOM(typeToolbar, "_NET_WM_WINDOW_TYPE_TOOLBAR")            \
+  ATOM(typeMenu, "_NET_WM_WINDOW_TYPE_MENU")                  \
+  ATOM(typeUtility, "_NET_WM_WINDOW_TYPE_UTILITY")            \
+  ATOM(typeSplash, "_NET_WM_WINDOW_TYPE_SPLASH")              \
+  ATOM(typeDropdownMenu, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU") \
+  ATOM(typePopupMenu, "_NET_WM_WINDOW_TYPE_POPUP_MENU")       \
+  ATOM(typeTooltip, "_NET_WM_WINDOW_TYPE_TOOLTIP")            \
+  ATOM(typeNotification, "_NET_WM_WINDOW_TYPE_NOTIFICATION")  \
+  ATOM(typeCombo, "_NET_WM_WINDOW_TYPE_COMBO")                \
+  ATOM(typeDnd, "_NET_WM_WINDOW_TYPE_DND")
 
-/// A reply and the X error that came instead of it; both empty when the connection failed.
-template <class T>
-struct Answer {
-  Reply<T> reply;
-  ErrorReply error;
-  explicit operator bool() const { return reply != nullptr; }
-};
-
-/// Waits for the reply of `cookie` with `replyFunction` (one of xcb's *_reply functions), reading
-/// an X error as a value.
-template <class T, class Cookie>
-Answer<T> answer(xcb_connection_t* c,
-                 T* (*replyFunction)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
-                 Cookie cookie) {
-  xcb_generic_error_t* error = nullptr;
-  T* reply = replyFunction(c, cookie, &error);
-  return Answer<T>{Reply<T>(reply), ErrorReply(error)};
-}
-
-/// The atoms the backend reads, interned once per connection.
+/// The atoms the backend reads, interned once per connection; XCB_NONE where interning failed.
 struct Atoms {
-  xcb_atom_t wmState = XCB_NONE;
-  xcb_atom_t wmClientMachine = XCB_NONE;
-  xcb_atom_t netClientListStacking = XCB_NONE;
-  xcb_atom_t netSupportingWmCheck = XCB_NONE;
-  xcb_atom_t netWmPid = XCB_NONE;
-  xcb_atom_t netWmState = XCB_NONE;
-  xcb_atom_t netWmStateHidden = XCB_NONE;
-  xcb_atom_t netWmWindowType = XCB_NONE;
-  xcb_atom_t typeNormal = XCB_NONE;
-  xcb_atom_t typeDialog = XCB_NONE;
-  xcb_atom_t typeDesktop = XCB_NONE;
-  xcb_atom_t typeDock = XCB_NONE;
-  xcb_atom_t typeToolbar = XCB_NONE;
-  xcb_atom_t typeMenu = XCB_NONE;
-  xcb_atom_t typeUtility = XCB_NONE;
-  xcb_atom_t typeSplash = XCB_NONE;
-  xcb_atom_t typeDropdownMenu = XCB_NONE;
-  xcb_atom_t typePopupMenu = XCB_NONE;
-  xcb_atom_t typeTooltip = XCB_NONE;
-  xcb_atom_t typeNotification = XCB_NONE;
-  xcb_atom_t typeCombo = XCB_NONE;
-  xcb_atom_t typeDnd = XCB_NONE;
+#define WINTEXT_X11_ATOM_MEMBER(member, name) xcb_atom_t member = XCB_NONE;
+  WINTEXT_X11_ATOMS(WINTEXT_X11_ATOM_MEMBER)
+#undef WINTEXT_X11_ATOM_MEMBER
 };
 
-/// An image read from the server: rows of 32-bit pixels, B, G, R, X/A in memory order.
-struct RawPixels {
-  int width = 0;
-  int height = 0;
-  /// Bytes per row of `bytes`.
-  std::size_t stride = 0;
-  std::span<const std::uint8_t> bytes;
-  /// Keeps `bytes` alive when they live in a reply.
-  Reply<void> owner;
+/// The extensions the backend uses, as the server offers them.
+struct Extensions {
+  /// Composite 0.2 or later.
+  bool composite = false;
+  /// X-Resource (client pids).
+  bool resource = false;
+  /// The first event number of DAMAGE; nothing without it.
+  std::optional<std::uint8_t> damageEventBase;
+  /// MIT-SHM.
+  bool sharedMemory = false;
 };
 
-/// One live connection to the display with what was learnt at connect time. Closing it (the
-/// destructor) gives up every server resource it made: redirects, damage objects, SHM segments.
+/// One live connection to the display with what was learnt at connect time: the atoms, the
+/// extensions, the Composite redirect of the top-level windows and the pixel reader. Closing it
+/// (the destructor) gives up every server resource it made: redirects, damage objects, SHM
+/// segments.
 class Connection {
  public:
-  /// Connects to $DISPLAY. Nothing when $DISPLAY is unset, the server cannot be reached or the
-  /// screen does not exist.
+  /// Connects to $DISPLAY and redirects the top-level windows when Composite allows. Nothing when
+  /// $DISPLAY is unset, the server cannot be reached or the screen does not exist.
   static std::unique_ptr<Connection> open();
-  ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  xcb_connection_t* xcb() const { return xcb_; }
+  xcb_connection_t* xcb() const { return xcb_.get(); }
   xcb_window_t root() const { return screen_->root; }
   int screenWidth() const { return screen_->width_in_pixels; }
   int screenHeight() const { return screen_->height_in_pixels; }
   const Atoms& atoms() const { return atoms_; }
   const std::string& hostName() const { return hostName_; }
-  bool hasComposite() const { return hasComposite_; }
-  bool hasResource() const { return hasResource_; }
+  /// True when captures can go through Composite: the server offers it and the redirect is made.
+  bool hasComposite() const { return redirect_.active(); }
+  bool hasResource() const { return extensions_.resource; }
   /// True once the connection has failed for good; it is then dropped and made afresh.
-  bool broken() const { return xcb_connection_has_error(xcb_) != 0; }
+  bool broken() const { return xcb_connection_has_error(xcb()) != 0; }
   /// True when the server still answers and $DISPLAY still names it. Drains queued events.
   bool alive();
 
-  /// Reads the rectangle (x, y, width, height) of `drawable` (of depth `depth`) through shared
-  /// memory when the server offers it, else through a plain GetImage. The pixels stay valid until
-  /// the next read. Fails with a description naming `what` when the server refuses or is gone.
-  Result<RawPixels> readPixels(xcb_drawable_t drawable, int depth, int x, int y, int width,
-                               int height, const std::string& what);
-
-  /// Reads through plain GetImage only (for measurements); shared memory stays off for the life
-  /// of this connection.
-  void avoidSharedMemory() {
-    releaseSharedMemory();
-    sharedMemoryUsable_ = false;
-  }
-
-  /// Gives a top-level window that was already shown when the connection redirected it time to
-  /// repaint the parts that were hidden then (they hold background until the application draws
-  /// them again): waits for its next damage, at most until a short while after the redirect.
-  void awaitRepaint(xcb_window_t topLevel);
-
-  /// Discards queued events and the errors of requests sent without a reply, noting damage.
-  void drainEvents();
+  CompositeRedirect& redirect() { return redirect_; }
+  PixelReader& pixels() { return pixels_; }
 
  private:
-  Connection(xcb_connection_t* c, xcb_screen_t* screen) : xcb_(c), screen_(screen) {}
-  void internAtoms();
-  void queryExtensions();
-  void redirectTopLevels();
-  bool pixelFormatIs32Bit(int depth) const;
-  std::optional<RawPixels> readThroughSharedMemory(xcb_drawable_t drawable, int x, int y, int width,
-                                                   int height);
-  bool ensureSharedMemory(std::size_t size);
-  void releaseSharedMemory();
+  struct Disconnect {
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+  };
 
-  xcb_connection_t* xcb_;
-  xcb_screen_t* screen_;
-  Atoms atoms_;
+  Connection(xcb_connection_t* c, const xcb_screen_t* screen, std::string displayName);
+
+  // Declared first so that it closes last, after the redirect and the reader gave up their
+  // server resources.
+  std::unique_ptr<xcb_connection_t, Disconnect> xcb_;
+  const xcb_screen_t* screen_;
   std::string displayName_;
   std::string hostName_;
-  bool hasComposite_ = false;
-  bool hasResource_ = false;
-  bool hasDamage_ = false;
-  std::uint8_t damageEventBase_ = 0;
-  bool sharedMemoryUsable_ = false;
-  std::uint32_t shmSegment_ = 0;
-  void* shmAddress_ = nullptr;
-  std::size_t shmSize_ = 0;
-  std::chrono::steady_clock::time_point redirectedAt_;
-  struct PendingRepaint {
-    xcb_damage_damage_t damage;
-    bool redirectSeen;
-  };
-  /// Partly hidden top-levels shown before the redirect that have not repainted since.
-  std::map<xcb_window_t, PendingRepaint> awaitingRepaint_;
+  Atoms atoms_;
+  Extensions extensions_;
+  CompositeRedirect redirect_;
+  PixelReader pixels_;
 };
 
 /// The process's one display connection: opened when first needed, dropped after it fails and
@@ -190,11 +136,5 @@ class Display {
   std::mutex mutex_;
   std::unique_ptr<Connection> connection_;
 };
-
-/// "0x..." for a window id, as messages show it.
-std::string windowName(std::uint32_t window);
-
-/// "x11: <what>: <reason>" for an X error, or for a lost connection when `error` is null.
-Error requestError(const std::string& what, const xcb_generic_error_t* error);
 
 }  // namespace wintext::x11

@@ -7,29 +7,42 @@
 
 namespace wintext {
 
-/// A failure on its way to the one place that turns failures into replies.
-///
-/// Two kinds exist. The helper's own failure (a "helper error") carries a message that reaches the
-/// parent unchanged, such as "CAPTURE_FAILED". Every other failure carries a description that says
-/// which component failed and why ("recognizer: no installed model for 'xx'"); it reaches the
-/// parent behind the prefix "FAILED: ".
+/// What kind of failure an Error is.
+enum class ErrorCode {
+  /// A component failed; the error's description says which one and why.
+  kFailed,
+  /// The process may not capture the screen.
+  kScreenRecordingPermission,
+  /// The window is not among the windows the capture service can capture.
+  kWindowNotShareable,
+  /// The older capture entry point is missing or gave no image.
+  kCaptureFailed,
+};
+
+/// A failure on its way to the one place that turns failures into replies (in app/, which alone
+/// knows their wire form).
 class Error {
  public:
-  static Error helper(std::string message) { return Error(true, std::move(message)); }
-  static Error failure(std::string description) { return Error(false, std::move(description)); }
+  /// A component's failure, with a description that says which component failed and why
+  /// ("recognizer: no installed model for 'xx'").
+  static Error failure(std::string description) {
+    return Error(ErrorCode::kFailed, std::move(description));
+  }
+  static Error screenRecordingPermission() { return Error(ErrorCode::kScreenRecordingPermission); }
+  static Error windowNotShareable() { return Error(ErrorCode::kWindowNotShareable); }
+  static Error captureFailed() { return Error(ErrorCode::kCaptureFailed); }
 
-  bool isHelperError() const { return helper_; }
-  /// The helper error's message, or the failure's description.
+  ErrorCode code() const { return code_; }
+  /// The description of a kFailed error; empty for the other codes, which say it all.
   const std::string& text() const { return text_; }
-  /// The value of "error" in a reply.
-  std::string replyText() const { return helper_ ? text_ : "FAILED: " + text_; }
 
   bool operator==(const Error&) const = default;
 
  private:
-  Error(bool helper, std::string text) : helper_(helper), text_(std::move(text)) {}
+  explicit Error(ErrorCode code, std::string description = {})
+      : code_(code), text_(std::move(description)) {}
 
-  bool helper_;
+  ErrorCode code_;
   std::string text_;
 };
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/image.h"
+#include "platform/image_functions.h"
 #include "reading/geometry.h"
 
 int main(int argc, char** argv) {

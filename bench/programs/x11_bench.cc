@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_services.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_pixels.h"
 #include "platform/x11/x11_services.h"
@@ -63,7 +62,7 @@ int main() {
 
   WindowCapture capture(*service);
   for (bool plain : {false, true}) {
-    if (plain) x11::Display::shared().acquire()->avoidSharedMemory();
+    if (plain) x11::Display::shared().acquire()->pixels().avoidSharedMemory();
     for (const char* owner : {"Bench720", "Bench1080"}) {
       std::optional<Target> target = findWindow(*list, owner);
       if (!target) {
@@ -80,7 +79,7 @@ int main() {
     }
     std::optional<Target> target = findWindow(*list, "Bench1080");
     std::printf("legacy read Bench1080 via %s: %.2f ms\n", plain ? "GetImage" : "MIT-SHM",
-                medianMs(50, [&] { return legacyImage(*target, lookupLegacyWindowImage()).ok(); }));
+                medianMs(50, [&] { return legacyImage(*target, &createX11WindowImage).ok(); }));
   }
   {
     std::vector<std::uint8_t> server(std::size_t(1920) * 1080 * 4, 40);

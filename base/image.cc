@@ -1,4 +1,4 @@
-#include "platform/image.h"
+#include "base/image.h"
 
 #include <cassert>
 #include <utility>

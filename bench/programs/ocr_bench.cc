@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/defaults.h"
 #include "app/helper.h"
 #include "platform/system_services.h"
 #include "reading/geometry.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
   const int requests = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   wintext::SystemServices services = wintext::makeSystemServices();
   wintext::Helper helper(wintext::helperServicesFrom(
-      services, wintext::lookupLegacyWindowImage(), {"zh-Hans", "en-US"}));
+      services, wintext::lookupLegacyWindowImage(), wintext::kDefaultLanguages));
   nlohmann::json regions = nlohmann::json::array();
   for (const wintext::Rect& r : kRegions) regions.push_back({r.x, r.y, r.width, r.height});
   const std::string line =
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < requests; ++i) {
     Clock::time_point start = Clock::now();
     for (const wintext::Image& cutOut : cutOuts) {
-      (void)services.recognizer->recognize(cutOut, false, {"zh-Hans", "en-US"});
+      (void)services.recognizer->recognize(cutOut, false, wintext::kDefaultLanguages);
     }
     recognition.push_back(millisecondsSince(start));
   }

@@ -30,6 +30,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/error_reply.h"
+#include "platform/image_functions.h"
 #include "platform/system_services.h"
 #include "platform/tesseract/tesseract_recognizer.h"
 #include "reading/geometry.h"
@@ -116,7 +118,7 @@ nlohmann::json readOnce(const wintext::Image& image, double scale,
                         wintext::TextRecognizer& recognizer) {
   wintext::Result<nlohmann::json> records =
       wintext::read(image, scale, region, options.fast, options.languages, kMinScale, recognizer);
-  if (!records) return {{"error", records.error().replyText()}};
+  if (!records) return {{"error", wintext::errorText(records.error())}};
   return (*records)[0]["texts"];
 }
 

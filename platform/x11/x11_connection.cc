@@ -162,7 +162,10 @@ void Connection::queryExtensions() {
   if (resource) hasResource_ = bool(answer(xcb_, xcb_res_query_version_reply, *resource));
   if (damage) {
     hasDamage_ = bool(answer(xcb_, xcb_damage_query_version_reply, *damage));
-    damageEventBase_ = xcb_get_extension_data(xcb_, &xcb_damage_id)->first_event;
+    // A connection that broke since the question above has no extension data any more.
+    const xcb_query_extension_reply_t* info = xcb_get_extension_data(xcb_, &xcb_damage_id);
+    if (info == nullptr) hasDamage_ = false;
+    if (hasDamage_) damageEventBase_ = info->first_event;
   }
   if (shm) sharedMemoryUsable_ = bool(answer(xcb_, xcb_shm_query_version_reply, *shm));
 }

@@ -20,6 +20,14 @@ namespace {
 /// How long after the redirect an application is given to repaint what it had hidden.
 constexpr std::chrono::milliseconds kRepaintGrace(300);
 
+/// Reads larger than this (a window beyond 5K) go through plain GetImage, whose reply is freed
+/// after the read, rather than a shared segment that would stay attached, and resident, after it.
+constexpr std::size_t kLargestSharedRead = 64 << 20;
+
+/// A kept segment is reused for a read that needs at most this much less: the pages of a larger
+/// read left in it would stay resident for good.
+constexpr std::size_t kSpareSharedMemory = 1 << 20;
+
 xcb_screen_t* screenNumber(xcb_connection_t* c, int number) {
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
   for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it)) {
@@ -299,7 +307,7 @@ Result<RawPixels> Connection::readPixels(xcb_drawable_t drawable, int depth, int
                           std::to_string(depth));
   }
   bool sharedMemoryFailed = false;
-  if (sharedMemoryUsable_) {
+  if (sharedMemoryUsable_ && std::size_t(width) * height * 4 <= kLargestSharedRead) {
     if (auto pixels = readThroughSharedMemory(drawable, x, y, width, height)) {
       return std::move(*pixels);
     }
@@ -342,7 +350,9 @@ std::optional<RawPixels> Connection::readThroughSharedMemory(xcb_drawable_t draw
 }
 
 bool Connection::ensureSharedMemory(std::size_t size) {
-  if (shmAddress_ != nullptr && shmSize_ >= size) return true;
+  if (shmAddress_ != nullptr && shmSize_ >= size && shmSize_ - size <= kSpareSharedMemory) {
+    return true;
+  }
   releaseSharedMemory();
   int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
   if (id < 0) return false;

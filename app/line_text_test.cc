@@ -43,6 +43,7 @@ TEST(LineText, TrimsTabsAndSpaceSeparatorsOnly) {
        "\xE2\x80\xA8"
        "x"},  // line separator is not either
       {" \t\xE3\x80\x80", ""},
+      {std::string(" \0x\0 ", 5), std::string("\0x\0", 3)},
   };
   for (const Case& c : cases) EXPECT_EQ(trimmed(c.text), c.trimmedText) << c.text;
 }

@@ -58,6 +58,11 @@ std::optional<double> numberFrom(const json& value) {
   return value.get<double>();
 }
 
+Error syntaxError(std::size_t byte) {
+  return Error::failure("request: not valid JSON (syntax error at byte " + std::to_string(byte) +
+                        ")");
+}
+
 }  // namespace
 
 std::optional<RegionList> regionListFrom(const json& value) {
@@ -90,12 +95,16 @@ Result<json> parseJson(std::string_view bytes, const std::vector<std::string>& k
   try {
     value = json::parse(bytes.begin(), bytes.end(), keep);
   } catch (const json::parse_error& error) {
-    return Error::failure("request: not valid JSON (syntax error at byte " +
-                          std::to_string(error.byte) + ")");
+    return syntaxError(error.byte);
   } catch (const json::exception&) {
     // The parser refuses numbers beyond the range of a 64-bit float this way.
     return Error::failure("request: a number is out of range");
   }
+  // The parser takes a NUL byte outside a string for the end of the text, as in a C string. The
+  // text goes on after it, so a value that parsed is followed by a stray byte there: the first
+  // NUL, since one inside a string or before the value is a syntax error of its own.
+  const std::size_t nul = bytes.find('\0');
+  if (nul != std::string_view::npos) return syntaxError(nul + 1);
   return value;
 }
 

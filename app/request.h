@@ -33,9 +33,10 @@ Result<Request> decodeRequest(std::string_view bytes);
 /// null do not). Nothing when it is anything else. Shared with the command line's "--regions".
 std::optional<RegionList> regionListFrom(const nlohmann::json& value);
 
-/// Parses `bytes` as exactly one JSON text, keeping only the members of a top-level object whose
-/// keys are in `keptKeys` (so that bulky or deeply nested members under other keys cost nothing to
-/// keep). Numbers beyond the range of a 64-bit float fail the parse. Fails with a description.
+/// Parses all of `bytes` (a NUL byte ends nothing) as exactly one JSON text, keeping only the
+/// members of a top-level object whose keys are in `keptKeys` (so that bulky or deeply nested
+/// members under other keys cost nothing to keep). Numbers beyond the range of a 64-bit float fail
+/// the parse. Fails with a description.
 Result<nlohmann::json> parseJson(std::string_view bytes, const std::vector<std::string>& keptKeys);
 
 }  // namespace wintext

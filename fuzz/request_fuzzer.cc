@@ -1,12 +1,14 @@
 // Request lines through the whole service path (line clean-up, decoding, dispatch, the ocr command
 // over a scripted platform, the reply writer): every non-blank line must give exactly one line of
-// valid JSON holding an object.
+// valid JSON holding an object. A line holding a NUL byte is never valid JSON (a NUL must be
+// escaped even inside a string), so it must fail to decode.
 
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "app/helper.h"
+#include "app/line_text.h"
 #include "app/reply_writer.h"
 #include "app/service_mode.h"
 #include "platform/fake/fake_application_directory.h"
@@ -50,6 +52,19 @@ void checkReplyLine(const ReplyMap& reply) {
   if (!back.is_object()) std::abort();
 }
 
+bool holdsNul(std::string_view rawLine) {
+  std::string text = repairUtf8(withoutTerminator(rawLine));
+  return trimmed(text).find('\0') != std::string_view::npos;
+}
+
+void checkDecodingFailed(const ReplyMap& reply) {
+  auto error = reply.find("error");
+  if (reply.size() != 1 || error == reply.end() || !error->is_string() ||
+      !error->get_ref<const std::string&>().starts_with("FAILED: request: ")) {
+    std::abort();
+  }
+}
+
 }  // namespace
 }  // namespace wintext
 
@@ -63,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.remove_prefix(raw.size());
     if (std::optional<wintext::ReplyMap> reply = wintext::replyToLine(platform->helper, raw)) {
       wintext::checkReplyLine(*reply);
+      if (wintext::holdsNul(raw)) wintext::checkDecodingFailed(*reply);
     }
   }
   return 0;

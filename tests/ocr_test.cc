@@ -126,11 +126,16 @@ TEST(OcrCommandWindows, ChoosesTheLargestWindowAndReadsItWhenCovered) {
   TestWindow& large = server.startWindow(playerWindow("800x500+100+100"));
   // A window of another application on top of the largest one hides its text on screen.
   server.startWindow(windowOf("Cover", "900x600+50+50"));
-  std::vector<json> replies = ask({ocrRequest("player")});
-  ASSERT_EQ(replies.size(), 1u);
+  // A NUL in the owner or a language is part of it: neither is cut short to a known name.
+  std::vector<json> replies = ask({ocrRequest("player"), ocrRequest("player\\u0000"),
+                                   R"({"cmd":"ocr","owner":"player","languages":["en\u0000"]})"});
+  ASSERT_EQ(replies.size(), 3u);
   EXPECT_NE(replies[0]["window"]["id"], small.id());
   EXPECT_EQ(replies[0]["window"]["id"], large.id());
   EXPECT_EQ(regionTexts(replies[0]), kRegionTexts);
+  EXPECT_EQ(replies[1]["running"], false) << replies[1];
+  EXPECT_EQ(replies[2]["error"],
+            std::string("FAILED: recognizer: no installed model for 'en") + '\0' + "'");
 }
 
 TEST(OcrCommandWindows, ClosedOrMissingWindowIsNotRunning) {

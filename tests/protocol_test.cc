@@ -121,6 +121,41 @@ TEST(Protocol, UndecodableLinesGetOneFailedReplyEach) {
   EXPECT_EQ(start, outcome.out.size()) << "more replies than lines";
 }
 
+TEST(Protocol, ANulByteEndsNeitherTheLineNorAString) {
+  using namespace std::string_literals;
+  const std::string stray = "{\"error\":\"FAILED: request: not valid JSON (syntax error at byte ";
+  const struct {
+    std::string line;
+    std::string reply;
+  } cases[] = {
+      {"{\"cmd\":\"access\"}\0garbage"s, stray + "17)\"}\n"},
+      {"{\"cmd\":\"access\"}\0{\"cmd\":\"ocrx\"}"s, stray + "17)\"}\n"},
+      {"{\"cmd\":\"access\"}\0"s, stray + "17)\"}\n"},
+      {"{\"cmd\":\"access\"}xgarbage", stray + "17)\"}\n"},  // the same as any stray byte
+      {"{\"cmd\":\"access\"} \t\0 "s, stray + "19)\"}\n"},
+      {" \0 "s, stray + "1)\"}\n"},  // not blank
+      {"\0{\"cmd\":\"access\"}"s, stray + "1)\"}\n"},
+      {"{\"cmd\":\0\"access\"}"s, stray + "8)\"}\n"},
+      {"{\"cmd\":\"acc\0ess\"}"s, stray + "12)\"}\n"},
+      {"{\"cmd\":\"access\\u0000\"}", "{\"error\":\"UNKNOWN_COMMAND\"}\n"},
+      {"{\"cmd\":\"access\",\"owner\":\"\\u0000\",\"languages\":[\"en\\u0000\"]}", kRefused},
+  };
+  std::string input;
+  for (const auto& c : cases) input += c.line + "\n";
+  ProcessOutcome outcome = serve(input);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.exitStatus, 0);
+  std::size_t start = 0;
+  for (const auto& c : cases) {
+    std::size_t end = outcome.out.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "no reply for " << ::testing::PrintToString(c.line);
+    EXPECT_EQ(outcome.out.substr(start, end + 1 - start), c.reply)
+        << ::testing::PrintToString(c.line);
+    start = end + 1;
+  }
+  EXPECT_EQ(start, outcome.out.size()) << "more replies than lines";
+}
+
 TEST(Protocol, HugeAndDeeplyNestedLinesAreAnswered) {
   const std::size_t depth = 400000;
   std::string nested = std::string(depth, '[') + std::string(depth, ']');

@@ -36,14 +36,17 @@ TEST(FindWindow, ReportsAllFourFieldsOfTheWindow) {
 }
 
 TEST(FindWindow, ComparesWholeNamesIgnoringCase) {
+  using namespace std::string_literals;  // a NUL is a character like any other: it ends no name
   struct Case {
     std::string listed, asked;
     bool found;
   } cases[] = {
-      {"Music", "MUSIC", true},    {"Music", "music", true},
-      {"Music", "Mus", false},     {"Music", "Music2", false},
-      {"Straße", "STRASSE", true}, {"Ωmega", "ωMEGA", true},
-      {"Music", "", false},        {"", "", true},
+      {"Music", "MUSIC", true},       {"Music", "music", true},
+      {"Music", "Mus", false},        {"Music", "Music2", false},
+      {"Straße", "STRASSE", true},    {"Ωmega", "ωMEGA", true},
+      {"Music", "", false},           {"", "", true},
+      {"Music", "Music\0"s, false},   {"Mu\0sic"s, "Mu", false},
+      {"Mu\0sic"s, "mU\0SIC"s, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(find(json::array({entry(c.listed, 800, 600)}), c.asked).has_value(), c.found)

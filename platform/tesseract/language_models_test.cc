@@ -22,5 +22,12 @@ TEST(ModelForLanguageTest, MapsIdentifiersToModels) {
   for (const Case& c : cases) EXPECT_EQ(modelForLanguage(c.identifier), c.model) << c.identifier;
 }
 
+TEST(ModelForLanguageTest, ANulEndsNoSubtag) {
+  using namespace std::string_literals;
+  EXPECT_EQ(modelForLanguage("en\0"s), std::nullopt);
+  EXPECT_EQ(modelForLanguage("de\0-en"s), std::nullopt);
+  EXPECT_EQ(modelForLanguage("zh-Hant\0"s), "chi_sim");  // Chinese, with a subtag it does not know
+}
+
 }  // namespace
 }  // namespace wintext

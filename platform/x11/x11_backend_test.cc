@@ -339,6 +339,27 @@ TEST(X11BackendWithoutComposite, TakesTheLegacyRoad) {
   EXPECT_EQ(stderrCapture.text(), "");
 }
 
+TEST(X11BackendLargeWindow, ReadsAWindowBeyondTheLargestSharedMemoryReadWhole) {
+  StderrCapture stderrCapture;
+  XvfbServer server({});
+  ASSERT_TRUE(server.running());
+  // 4200 x 4000 pixels of 4 bytes are more than a shared segment is made for: read plainly.
+  TestWindow& window = server.startWindow(sceneWindow("Large", "4200x4000+0+0"));
+  auto service = makeX11CaptureService();
+  std::optional<Target> target = findWindow(*makeX11WindowList(), "Large");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->id, window.id());
+  WindowCapture capture(*service);
+  Result<Image> image = capture.image(*target);
+  ASSERT_TRUE(image) << image.error().text();
+  ASSERT_EQ(image->width(), 4200);
+  ASSERT_EQ(image->height(), 4000);
+  EXPECT_EQ(pixel(*image, 20, 20), (Rgb{255, 0, 0}));
+  EXPECT_EQ(pixel(*image, 580, 380), (Rgb{0, 255, 0}));
+  EXPECT_EQ(pixel(*image, 300, 200), (Rgb{0, 0, 255}));
+  EXPECT_EQ(stderrCapture.text(), "");
+}
+
 TEST(X11BackendRestart, KeepsGoingWhenTheServerIsKilledAndRestarted) {
   StderrCapture stderrCapture;
   XvfbServer server({.composite = true});

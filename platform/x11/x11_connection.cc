@@ -74,7 +74,10 @@ Extensions queryExtensions(xcb_connection_t* c) {
   }
   if (resource) extensions.resource = bool(answer(c, xcb_res_query_version_reply, *resource));
   if (damage && answer(c, xcb_damage_query_version_reply, *damage)) {
-    extensions.damageEventBase = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
+    // A connection that broke since the question above has no extension data any more.
+    if (const xcb_query_extension_reply_t* info = xcb_get_extension_data(c, &xcb_damage_id)) {
+      extensions.damageEventBase = info->first_event;
+    }
   }
   if (shm) extensions.sharedMemory = bool(answer(c, xcb_shm_query_version_reply, *shm));
   return extensions;

@@ -8,6 +8,17 @@
 #include <utility>
 
 namespace wintext::x11 {
+namespace {
+
+/// Reads larger than this (a window beyond 5K) go through plain GetImage, whose reply is freed
+/// after the read, rather than a shared segment that would stay attached, and resident, after it.
+constexpr std::size_t kLargestSharedRead = 64 << 20;
+
+/// A kept segment is reused for a read that needs at most this much less: the pages of a larger
+/// read left in it would stay resident for good.
+constexpr std::size_t kSpareSharedMemory = 1 << 20;
+
+}  // namespace
 
 std::vector<std::uint8_t> rgbaFromServerPixels(const RawPixels& pixels) {
   std::vector<std::uint8_t> rgba(std::size_t(pixels.width) * pixels.height * 4);
@@ -45,7 +56,7 @@ Result<RawPixels> PixelReader::read(xcb_drawable_t drawable, int depth, int x, i
                           std::to_string(depth));
   }
   bool sharedMemoryFailed = false;
-  if (sharedMemoryUsable_) {
+  if (sharedMemoryUsable_ && std::size_t(width) * height * 4 <= kLargestSharedRead) {
     if (auto pixels = readThroughSharedMemory(drawable, x, y, width, height)) {
       return std::move(*pixels);
     }
@@ -88,7 +99,9 @@ std::optional<RawPixels> PixelReader::readThroughSharedMemory(xcb_drawable_t dra
 }
 
 bool PixelReader::ensureSharedMemory(std::size_t size) {
-  if (shmAddress_ != nullptr && shmSize_ >= size) return true;
+  if (shmAddress_ != nullptr && shmSize_ >= size && shmSize_ - size <= kSpareSharedMemory) {
+    return true;
+  }
   releaseSharedMemory();
   int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
   if (id < 0) return false;

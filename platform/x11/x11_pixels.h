@@ -40,9 +40,11 @@ class PixelReader {
   PixelReader(const PixelReader&) = delete;
   PixelReader& operator=(const PixelReader&) = delete;
 
-  /// Reads the rectangle (x, y, width, height) of `drawable` (of depth `depth`). The pixels stay
-  /// valid until the next read. Fails with a description naming `what` when the server refuses or
-  /// is gone.
+  /// Reads the rectangle (x, y, width, height) of `drawable` (of depth `depth`) through shared
+  /// memory when the server offers it, else through a plain GetImage; reads beyond 64 MiB always
+  /// take GetImage. The one segment kept is made afresh for a read that needs more, or over 1 MiB
+  /// less, so that the pages of a larger read do not stay resident. The pixels stay valid until the
+  /// next read. Fails with a description naming `what` when the server refuses or is gone.
   Result<RawPixels> read(xcb_drawable_t drawable, int depth, int x, int y, int width, int height,
                          const std::string& what);
 

@@ -159,8 +159,13 @@ void outlineBox(cairo_t* cr, double x, double y, double w, double h, std::uint32
   const double right = std::max(left, pixel(x + w) - 1);
   const double bottom = std::max(top, pixel(y + h) - 1);
   setColour(cr, colour);
-  cairo_rectangle(cr, left + 0.5, top + 0.5, right - left, bottom - top);
-  cairo_stroke(cr);
+  // The outermost pixels, filled one row or column at a time: a stroked rectangle loses pixels
+  // where a box is one pixel wide or high, as the box of a dash is.
+  cairo_rectangle(cr, left, top, right - left + 1, 1);
+  cairo_rectangle(cr, left, bottom, right - left + 1, 1);
+  cairo_rectangle(cr, left, top, 1, bottom - top + 1);
+  cairo_rectangle(cr, right, top, 1, bottom - top + 1);
+  cairo_fill(cr);
 }
 
 void outlineRecord(cairo_t* cr, const nlohmann::json& box, std::uint32_t colour) {

@@ -1,6 +1,7 @@
 // The image-file mode through the real binary: one reply line, the exit status, nothing on standard
 // error. Reads the rendered fixtures of tests/fixtures with the real recogniser.
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,14 +9,16 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/run_process.h"
+#include "tests/support/scratch_directory.h"
 
 namespace wintext {
 namespace {
 
 using nlohmann::json;
-using testing::programPath;
 using testing::ProcessOutcome;
+using testing::programPath;
 using testing::runProcess;
+using testing::ScratchDirectory;
 using testing::sourceFile;
 
 ProcessOutcome runWintext(const std::vector<std::string>& options) {
@@ -96,6 +99,39 @@ TEST(ImageMode, ReadsTheRegionsThatTheOptionsSelect) {
       EXPECT_EQ(regions[0].at("texts").at(0).at("t"), "Open Recent Files");
     }
   }
+}
+
+TEST(ImageMode, MissingOrDamagedModelsAreAFailureReplyAndNothingOnStandardError) {
+  ScratchDirectory models;
+  const std::string remedy = " (scripts/install-models installs the models";
+  auto run = [&](const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {programPath("wintext"), "--image",
+                                          fixturePath("latin@2x.png")};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return runProcess(
+        {.arguments = arguments, .environment = {{"WINTEXT_MODEL_DIR", models.path()}}});
+  };
+  ProcessOutcome missing = run({});
+  EXPECT_EQ(missing.out, "{\"error\":\"FAILED: recognizer: missing model file " +
+                             models.file("det.onnx") + remedy + ")\"}\n");
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_EQ(missing.err, "");
+
+  std::ofstream(models.file("det.onnx")) << "\x08\x07\x12\x03garbage";
+  ProcessOutcome damaged = run({});
+  EXPECT_EQ(damaged.out, "{\"error\":\"FAILED: recognizer: cannot use the model file " +
+                             models.file("det.onnx") +
+                             ": not a detection graph this build can load" + remedy +
+                             " again)\"}\n");
+  EXPECT_EQ(damaged.exitStatus, 1);
+  EXPECT_EQ(damaged.err, "");
+
+  // The fast level reads with Tesseract, which needs none of these models.
+  ProcessOutcome fast = run({"--fast"});
+  EXPECT_EQ(fast.exitStatus, 0);
+  EXPECT_EQ(fast.err, "");
+  EXPECT_EQ(json::parse(fast.out).at("regions").at(0).at("texts").at(0).at("t"),
+            "Open Recent Files");
 }
 
 TEST(ImageMode, ImageAsTheLastArgumentStartsTheServiceMode) {

@@ -1,8 +1,6 @@
 // wintext-overlay through the real binary: pictures of image files and of windows on a private X
 // server, the replies it prints beside them, and its errors.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -15,6 +13,7 @@
 #include "overlay/overlay_picture.h"
 #include "platform/image_functions.h"
 #include "tests/support/run_process.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/xvfb.h"
 
 namespace wintext {
@@ -24,6 +23,7 @@ using json = nlohmann::json;
 using testing::ProcessOutcome;
 using testing::programPath;
 using testing::runProcess;
+using testing::ScratchDirectory;
 using testing::sourceFile;
 using testing::TestWindow;
 using testing::XvfbServer;
@@ -32,22 +32,6 @@ const char* const kPlayerRegions =
     "[[10,40,200,22],[10,64,200,20],[10,90,100,22],[110,90,80,22],[215,90,40,22],[10,124,340,22]]";
 const char* const kWindowRegions =
     "[[10,10,300,36],[10,50,360,36],[590,10,150,36],[590,50,150,36]]";
-
-/// A directory of its own for a test's pictures, removed with everything in it.
-class ScratchDirectory {
- public:
-  ScratchDirectory()
-      : path_(std::filesystem::temp_directory_path() /
-              ("wintext-overlay-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDirectory() { std::filesystem::remove_all(path_); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 ProcessOutcome runOverlay(const std::vector<std::string>& options,
                           std::map<std::string, std::optional<std::string>> environment = {}) {

@@ -1,9 +1,12 @@
-// The Linux build: windows and capture through X11, recognition by Tesseract, images through
-// Leptonica, application facts from /proc and the package database.
+// The Linux build: windows and capture through X11, recognition by PP-OCR and Tesseract, images
+// through Leptonica, application facts from /proc and the package database.
 
 #include "platform/system_services.h"
 
 #include "platform/linux/proc_application_directory.h"
+#include "platform/linux/recognizer_router.h"
+#include "platform/ppocr/model_files.h"
+#include "platform/ppocr/ppocr_recognizer.h"
 #include "platform/tesseract/tesseract_recognizer.h"
 #include "platform/x11/x11_services.h"
 
@@ -14,7 +17,8 @@ LegacyWindowImageFunction lookupLegacyWindowImage() {
 }
 
 std::unique_ptr<TextRecognizer> makeTextRecognizer() {
-  return std::make_unique<TesseractRecognizer>();
+  return std::make_unique<RecognizerRouter>(std::make_unique<PpocrRecognizer>(modelDirectory()),
+                                            std::make_unique<TesseractRecognizer>());
 }
 
 SystemServices makeSystemServices() {

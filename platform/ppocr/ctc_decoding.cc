@@ -1,0 +1,26 @@
+#include "platform/ppocr/ctc_decoding.h"
+
+#include <algorithm>
+
+namespace wintext {
+
+std::vector<DecodedCharacter> decodeGreedy(const float* probabilities, int steps, int classes) {
+  std::vector<DecodedCharacter> characters;
+  int previous = 0;
+  for (int step = 0; step < steps; ++step) {
+    const float* row = probabilities + static_cast<long>(step) * classes;
+    const int best = static_cast<int>(std::max_element(row, row + classes) - row);
+    const float probability = row[best];
+    if (best != 0 && best == previous) {
+      DecodedCharacter& current = characters.back();
+      current.lastStep = step;
+      current.probability = std::max(current.probability, probability);
+    } else if (best != 0) {
+      characters.push_back({best, step, step, probability});
+    }
+    previous = best;
+  }
+  return characters;
+}
+
+}  // namespace wintext

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+namespace wintext {
+
+/// One character of a greedy CTC decoding: the class that won a run of time steps.
+struct DecodedCharacter {
+  /// The class index (never 0, the blank).
+  int classIndex = 0;
+  /// The first and last time step of the run, inclusive.
+  int firstStep = 0;
+  int lastStep = 0;
+  /// The highest probability the class had over the run, 0 to 1.
+  float probability = 0;
+};
+
+/// Greedy CTC decoding of `steps` × `classes` probabilities (row-major, one row per time step): the
+/// most probable class of each step, runs of one class collapsed into one character, the blank
+/// class 0 dropped. A blank between two runs of one class keeps them two characters ("ll").
+std::vector<DecodedCharacter> decodeGreedy(const float* probabilities, int steps, int classes);
+
+}  // namespace wintext

@@ -1,0 +1,46 @@
+#include "platform/ppocr/ctc_decoding.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace wintext {
+namespace {
+
+/// Probabilities where each step puts `winner` on the given class and spreads the rest evenly.
+std::vector<float> stepsWinning(const std::vector<int>& winners, int classes, float winner = 0.9f) {
+  std::vector<float> table;
+  for (int best : winners) {
+    for (int c = 0; c < classes; ++c) {
+      table.push_back(c == best ? winner : (1 - winner) / static_cast<float>(classes - 1));
+    }
+  }
+  return table;
+}
+
+TEST(DecodeGreedy, CollapsesRunsDropsBlanksAndKeepsStepRanges) {
+  // blank, a a, blank, b, b(blank between) ... : "a", "b", "b"
+  const std::vector<int> winners = {0, 1, 1, 0, 2, 0, 2, 2, 0};
+  const std::vector<float> table = stepsWinning(winners, 3);
+  const std::vector<DecodedCharacter> decoded = decodeGreedy(table.data(), 9, 3);
+  ASSERT_EQ(decoded.size(), 3u);
+  EXPECT_EQ(decoded[0].classIndex, 1);
+  EXPECT_EQ(decoded[0].firstStep, 1);
+  EXPECT_EQ(decoded[0].lastStep, 2);
+  EXPECT_EQ(decoded[1].classIndex, 2);
+  EXPECT_EQ(decoded[1].firstStep, 4);
+  EXPECT_EQ(decoded[1].lastStep, 4);
+  EXPECT_EQ(decoded[2].classIndex, 2);
+  EXPECT_EQ(decoded[2].firstStep, 6);
+  EXPECT_EQ(decoded[2].lastStep, 7);
+  EXPECT_FLOAT_EQ(decoded[2].probability, 0.9f);
+}
+
+TEST(DecodeGreedy, NothingFromBlanksOrNoSteps) {
+  const std::vector<float> blanks = stepsWinning({0, 0, 0}, 4);
+  EXPECT_TRUE(decodeGreedy(blanks.data(), 3, 4).empty());
+  EXPECT_TRUE(decodeGreedy(blanks.data(), 0, 4).empty());
+}
+
+}  // namespace
+}  // namespace wintext

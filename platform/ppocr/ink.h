@@ -1,0 +1,53 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+
+namespace wintext {
+
+/// Where the ink of a picture of text is: the pixels that stand out from its background, whatever
+/// the polarity (light text on dark, dark on light, text on a coloured badge). The background is
+/// the commonest grey level.
+class InkMap {
+ public:
+  /// `grey` is 8-bit, one channel.
+  explicit InkMap(const cv::Mat& grey);
+
+  /// 255 where there is ink, 0 elsewhere; the size of the grey picture.
+  const cv::Mat& mask() const { return mask_; }
+  /// True when the picture's grey levels barely vary: there is nothing to read.
+  bool blank() const { return blank_; }
+  /// The box around all ink, without thin lines along the picture's full height or width (grid
+  /// lines and borders at a cut-out's edge); nothing when there is none.
+  std::optional<cv::Rect> inkBox() const;
+  /// The box around the ink when it forms one line of text: a single band of rows (lines along the
+  /// edges left aside) that is not mostly filled, as a badge or a button is. Nothing otherwise.
+  std::optional<cv::Rect> singleLineBox() const;
+
+ private:
+  cv::Mat mask_;
+  /// The mask without thin lines along the full height or width.
+  cv::Mat text_;
+  bool blank_ = true;
+};
+
+/// The ink of one line of text inside `box` of a grey picture, measured against the line's own
+/// background: which columns hold ink and the ink's rows in each.
+class LineInk {
+ public:
+  LineInk(const cv::Mat& grey, const cv::Rect& box);
+
+  int width() const { return static_cast<int>(top_.size()); }
+  /// Column x (0 = the box's left edge) holds ink.
+  bool hasInk(int x) const { return x >= 0 && x < width() && top_[x] >= 0; }
+  /// The ink rows of the columns [begin, end), relative to the box's top: [top, bottom); nothing
+  /// when none of them holds ink.
+  std::optional<std::pair<int, int>> rows(int begin, int end) const;
+
+ private:
+  std::vector<int> top_;
+  std::vector<int> bottom_;
+};
+
+}  // namespace wintext

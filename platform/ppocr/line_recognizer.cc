@@ -1,0 +1,83 @@
+#include "platform/ppocr/line_recognizer.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ppocr/model_files.h"
+
+namespace wintext {
+namespace {
+
+/// Each time step of the model's output covers this many input columns.
+constexpr int kColumnsPerStep = 8;
+/// Lines are read at least this wide: the model saw short words padded out to it in training.
+constexpr int kMinWidth = 8;
+/// And at most this wide, which holds a few hundred characters.
+constexpr int kMaxWidth = 3200;
+
+/// The line scaled to the model's height, padded on the right with its own background to the next
+/// whole time step (and to kMinWidth), normalised to [-1, 1].
+cv::Mat prepareInput(const cv::Mat& bgrLine, double& widthScale) {
+  const double scale = static_cast<double>(LineRecognizer::kHeight) / bgrLine.rows;
+  const int width = std::clamp(static_cast<int>(std::lround(bgrLine.cols * scale)), 1, kMaxWidth);
+  widthScale = static_cast<double>(width) / bgrLine.cols;
+  cv::Mat resized;
+  cv::resize(bgrLine, resized, cv::Size(width, LineRecognizer::kHeight), 0, 0, cv::INTER_LINEAR);
+  const int padded =
+      std::max(kMinWidth, (width + kColumnsPerStep - 1) / kColumnsPerStep * kColumnsPerStep);
+  if (padded > width) {
+    cv::copyMakeBorder(resized, resized, 0, 0, 0, padded - width, cv::BORDER_CONSTANT,
+                       cv::Scalar(0, 0, 0));
+  }
+  cv::Mat normalized;
+  resized.convertTo(normalized, CV_32FC3, 2.0 / 255, -1.0);
+  if (padded > width) normalized.colRange(width, padded).setTo(cv::Scalar(0, 0, 0));
+  return cv::dnn::blobFromImage(normalized);
+}
+
+}  // namespace
+
+Result<LineRecognizer> LineRecognizer::load(const std::string& graphPath,
+                                            const std::string& charactersPath) {
+  Result<CharacterSet> characters = CharacterSet::load(charactersPath);
+  if (!characters) return characters.error();
+  if (Result<void> present = checkModelFile(graphPath); !present) return present.error();
+  try {
+    cv::dnn::Net net = cv::dnn::readNetFromONNX(graphPath);
+    if (net.empty()) return unusableModelFile(graphPath, "no layers");
+    net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+    net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    return LineRecognizer(std::move(net), std::move(*characters), graphPath);
+  } catch (const cv::Exception&) {
+    return unusableModelFile(graphPath, "not a recognition graph this build can load");
+  }
+}
+
+Result<LineReading> LineRecognizer::read(const cv::Mat& bgrLine) {
+  double widthScale = 1;
+  const cv::Mat blob = prepareInput(bgrLine, widthScale);
+  cv::Mat output;
+  try {
+    net_.setInput(blob);
+    output = net_.forward();
+  } catch (const cv::Exception&) {
+    return Error::failure("recognizer: line recognition failed");
+  }
+  // 1 × steps × classes.
+  if (output.dims != 3 || output.size[0] != 1 || output.size[2] != characters_.classCount()) {
+    return unusableModelFile(graphPath_, "its output does not match the character list");
+  }
+  LineReading reading;
+  reading.characters = decodeGreedy(output.ptr<float>(), output.size[1], output.size[2]);
+  reading.stepWidth = kColumnsPerStep / widthScale;
+  // Characters the padding gave rise to lie beyond the line.
+  const double lineWidth = bgrLine.cols;
+  std::erase_if(reading.characters, [&](const DecodedCharacter& character) {
+    return character.firstStep * reading.stepWidth >= lineWidth;
+  });
+  return reading;
+}
+
+}  // namespace wintext

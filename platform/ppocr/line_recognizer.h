@@ -1,0 +1,52 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <opencv2/dnn.hpp>
+
+#include <string>
+#include <vector>
+
+#include "platform/ppocr/character_set.h"
+#include "platform/ppocr/ctc_decoding.h"
+#include "base/result.h"
+
+namespace wintext {
+
+/// What the recogniser read in one picture of a line.
+struct LineReading {
+  /// The characters, spaces included, in reading order, with their time steps.
+  std::vector<DecodedCharacter> characters;
+  /// The width of one time step in the line picture's pixels: step s covers
+  /// [s × stepWidth, (s + 1) × stepWidth).
+  double stepWidth = 0;
+};
+
+/// Reads one line of text with the PP-OCR recognition model (a CTC recogniser over a picture 48
+/// pixels high). One net serves every line width.
+class LineRecognizer {
+ public:
+  /// Loads the converted recognition graph and its character list. Fails with a description naming
+  /// the file.
+  static Result<LineRecognizer> load(const std::string& graphPath,
+                                     const std::string& charactersPath);
+
+  /// Reads the line shown by `bgrLine` (8-bit, 3 channels).
+  Result<LineReading> read(const cv::Mat& bgrLine);
+
+  const CharacterSet& characters() const { return characters_; }
+
+  /// The height the model reads lines at.
+  static constexpr int kHeight = 48;
+
+ private:
+  LineRecognizer(cv::dnn::Net net, CharacterSet characters, std::string graphPath)
+      : net_(std::move(net)),
+        characters_(std::move(characters)),
+        graphPath_(std::move(graphPath)) {}
+
+  cv::dnn::Net net_;
+  CharacterSet characters_;
+  std::string graphPath_;
+};
+
+}  // namespace wintext

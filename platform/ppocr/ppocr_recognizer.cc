@@ -1,0 +1,137 @@
+#include "platform/ppocr/ppocr_recognizer.h"
+
+#include <opencv2/core/utils/logger.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/ppocr/ink.h"
+#include "platform/ppocr/line_layout.h"
+#include "platform/ppocr/line_observation.h"
+#include "platform/ppocr/model_files.h"
+
+namespace wintext {
+namespace {
+
+/// OpenCV logs and reports errors on its own; the helper never writes to standard error. One
+/// thread: the models' layers are small, so a second thread gains little on a two-core machine
+/// and takes the core the parent application needs.
+void quietOpenCvOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    cv::redirectError([](int, const char*, const char*, const char*, int, void*) { return 0; });
+    cv::setNumThreads(1);
+  });
+}
+
+cv::Mat bgrOf(const Image& image) {
+  // OpenCV only reads the pixels here; the Mat does not outlive the call.
+  const cv::Mat rgba(image.height(), image.width(), CV_8UC4,
+                     const_cast<std::uint8_t*>(image.rgba().data()));
+  cv::Mat bgr;
+  cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+  return bgr;
+}
+
+/// A box around ink grown by about the margin the detector leaves around a line's ink.
+cv::Rect asLineBox(const cv::Rect& ink, const cv::Size& picture) {
+  const int vertical = std::max(1, static_cast<int>(std::lround(0.2 * ink.height)));
+  const int horizontal = std::max(1, static_cast<int>(std::lround(0.25 * ink.height)));
+  const cv::Rect grown(ink.x - horizontal, ink.y - vertical, ink.width + 2 * horizontal,
+                       ink.height + 2 * vertical);
+  return grown & cv::Rect(cv::Point(0, 0), picture);
+}
+
+/// The boxes of the lines to read. A picture whose ink is one plain line of text is read through
+/// the box around its ink: the detector would find the same box at several times the cost. Others
+/// go through the detector; when it finds nothing (a lone character, a short badge), the box
+/// around all ink is read.
+Result<std::vector<cv::Rect>> linesToRead(TextDetector& detector, const cv::Mat& bgr,
+                                          const InkMap& ink) {
+  if (std::optional<cv::Rect> line = ink.singleLineBox()) {
+    return std::vector<cv::Rect>{asLineBox(*line, bgr.size())};
+  }
+  Result<std::vector<cv::Rect>> detected = detector.detect(bgr);
+  if (!detected || !detected->empty()) return detected;
+  const std::optional<cv::Rect> box = ink.inkBox();
+  if (!box || box->height < 4) return std::vector<cv::Rect>{};
+  return std::vector<cv::Rect>{asLineBox(*box, bgr.size())};
+}
+
+/// Lines in reading order: rows from top to bottom, each from left to right. Two lines share a row
+/// when their vertical extents overlap by at least half of the lower one's height.
+void sortInReadingOrder(std::vector<cv::Rect>& lines) {
+  std::sort(lines.begin(), lines.end(),
+            [](const cv::Rect& a, const cv::Rect& b) { return a.y < b.y; });
+  std::vector<std::vector<cv::Rect>> rows;
+  for (const cv::Rect& line : lines) {
+    auto sharesRow = [&](const std::vector<cv::Rect>& row) {
+      const cv::Rect& first = row.front();
+      const int overlap = std::min(first.br().y, line.br().y) - std::max(first.y, line.y);
+      return 2 * overlap >= std::min(first.height, line.height);
+    };
+    auto row = std::find_if(rows.begin(), rows.end(), sharesRow);
+    if (row == rows.end()) {
+      rows.push_back({line});
+    } else {
+      row->push_back(line);
+    }
+  }
+  lines.clear();
+  for (std::vector<cv::Rect>& row : rows) {
+    std::sort(row.begin(), row.end(),
+              [](const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; });
+    lines.insert(lines.end(), row.begin(), row.end());
+  }
+}
+
+}  // namespace
+
+PpocrRecognizer::PpocrRecognizer(std::string folder) : folder_(std::move(folder)) {}
+
+Result<void> PpocrRecognizer::loadModels() {
+  quietOpenCvOnce();
+  const ModelFiles files = ModelFiles::in(folder_);
+  if (!detector_) {
+    Result<TextDetector> detector = TextDetector::load(files.detector);
+    if (!detector) return detector.error();
+    detector_.emplace(std::move(*detector));
+  }
+  if (!lineRecognizer_) {
+    Result<LineRecognizer> lines = LineRecognizer::load(files.recognizer, files.characters);
+    if (!lines) return lines.error();
+    lineRecognizer_.emplace(std::move(*lines));
+  }
+  return {};
+}
+
+Result<ObservationList> PpocrRecognizer::recognize(const Image& image, bool,
+                                                   const std::vector<std::string>&) {
+  if (Result<void> loaded = loadModels(); !loaded) return loaded.error();
+  const cv::Mat bgr = bgrOf(image);
+  cv::Mat grey;
+  cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+  const InkMap ink(grey);
+  if (ink.blank()) return ObservationList{};
+
+  Result<std::vector<cv::Rect>> found = linesToRead(*detector_, bgr, ink);
+  if (!found) return found.error();
+  std::vector<cv::Rect> lines = std::move(*found);
+  sortInReadingOrder(lines);
+
+  ObservationList observations;
+  for (const cv::Rect& box : lines) {
+    Result<LineReading> reading = lineRecognizer_->read(bgr(box));
+    if (!reading) return reading.error();
+    LaidOutLine line =
+        layOutLine(*reading, lineRecognizer_->characters(), LineInk(grey, box), box.height);
+    if (line.text.empty()) continue;
+    observations.push_back(makeLineObservation(std::move(line), box, bgr.size()));
+  }
+  return observations;
+}
+
+}  // namespace wintext

@@ -1,0 +1,236 @@
+// The PP-OCR backend with the installed models on small rendered fixtures (tests/fixtures, made by
+// scripts/make-fixtures).
+
+#include "platform/ppocr/ppocr_recognizer.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/image_functions.h"
+#include "platform/ppocr/model_files.h"
+#include "reading/read.h"
+#include "tests/support/scratch_directory.h"
+
+namespace wintext {
+namespace {
+
+using nlohmann::json;
+
+const std::vector<std::string> kLanguages{"zh-Hans", "en-US"};
+
+Image fixture(const std::string& name) {
+  std::optional<Image> image = readImageFile(WINTEXT_SOURCE_DIR "/tests/fixtures/" + name);
+  if (!image) throw std::runtime_error("missing fixture " + name);
+  return *image;
+}
+
+/// One recogniser for the whole suite: the models are loaded once, as in the helper.
+PpocrRecognizer& sharedRecognizer() {
+  static PpocrRecognizer recognizer(modelDirectory());
+  return recognizer;
+}
+
+json readFixture(const std::string& name, double scale, std::optional<RegionList> regions) {
+  Result<json> records =
+      read(fixture(name), scale, regions, false, kLanguages, 2, sharedRecognizer());
+  if (!records) throw std::runtime_error(records.error().text());
+  return *records;
+}
+
+/// The box around the pixels of `image` inside `area` (in pixels) that differ from the area's
+/// commonest grey level by more than a quarter of the way to full contrast: the ink a reader sees,
+/// on a badge as well as on the background.
+cv::Rect inkIn(const Image& image, const cv::Rect& area) {
+  const cv::Mat rgba(image.height(), image.width(), CV_8UC4,
+                     const_cast<std::uint8_t*>(image.rgba().data()));
+  cv::Mat grey;
+  cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
+  const cv::Rect inside = area & cv::Rect(0, 0, image.width(), image.height());
+  int histogram[256] = {};
+  for (int y = inside.y; y < inside.br().y; ++y) {
+    for (int x = inside.x; x < inside.br().x; ++x) ++histogram[grey.at<std::uint8_t>(y, x)];
+  }
+  const int background = static_cast<int>(std::max_element(histogram, histogram + 256) - histogram);
+  cv::Mat distance;
+  cv::absdiff(grey(inside), cv::Scalar(background), distance);
+  const cv::Rect box = cv::boundingRect(distance > 70);
+  return box + inside.tl();
+}
+
+/// Checks that a box of the reply (in units of `scale` pixels) lies on the ink inside it: every
+/// edge within 2 pixels of the ink's.
+void expectOnInk(const Image& image, double scale, const json& box) {
+  const cv::Rect2d pixels(box.at("x").get<double>() * scale, box.at("y").get<double>() * scale,
+                          box.at("w").get<double>() * scale, box.at("h").get<double>() * scale);
+  const cv::Rect around(static_cast<int>(pixels.x) - 3, static_cast<int>(pixels.y) - 3,
+                        static_cast<int>(pixels.width) + 7, static_cast<int>(pixels.height) + 7);
+  const cv::Rect ink = inkIn(image, around);
+  EXPECT_NEAR(pixels.x, ink.x, 2) << box;
+  EXPECT_NEAR(pixels.y, ink.y, 2) << box;
+  EXPECT_NEAR(pixels.x + pixels.width, ink.br().x, 2) << box;
+  EXPECT_NEAR(pixels.y + pixels.height, ink.br().y, 2) << box;
+}
+
+std::vector<std::string> textsOf(const json& lines) {
+  std::vector<std::string> texts;
+  for (const json& line : lines) texts.push_back(line.at("t"));
+  return texts;
+}
+
+TEST(PpocrRecognizerTest, ReadsFixturesWithLineAndWordBoxesOnTheInk) {
+  struct Case {
+    std::string image;
+    double scale;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"latin.png", 1, {"Open", "Recent", "Files"}},
+      {"latin@2x.png", 2, {"Open", "Recent", "Files"}},
+      {"chinese.png", 1, {"打开最近的文件"}},
+      {"chinese@2x.png", 2, {"打开最近的文件"}},
+      {"dark.png", 1, {"Playlist", "-02:14.6"}},
+      {"dark@2x.png", 2, {"Playlist", "-02:14.6"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    const Image image = fixture(c.image);
+    const json records = readFixture(c.image, c.scale, std::nullopt);
+    const json& texts = records.at(0).at("texts");
+    ASSERT_EQ(texts.size(), 1u) << texts;
+    const json& line = texts[0];
+    std::string text;
+    for (const std::string& word : c.words) text += (text.empty() ? "" : " ") + word;
+    EXPECT_EQ(line.at("t"), text);
+    EXPECT_GT(line.at("c").get<double>(), 0.8);
+    expectOnInk(image, c.scale, line);
+    const json words = line.value("words", json::array({line}));
+    ASSERT_EQ(words.size(), c.words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (c.words.size() > 1) {
+        EXPECT_EQ(words[i].at("t"), c.words[i]);
+      }
+      expectOnInk(image, c.scale, words[i]);
+    }
+  }
+}
+
+TEST(PpocrRecognizerTest, AWholeWindowGivesEachFieldItsOwnLineInReadingOrder) {
+  // Fields far apart on one row stay apart; a two-line field gives two lines; a badge on a filled
+  // shape is read like any text.
+  const std::vector<std::string> expected = {
+      "Deck 1", "128.00", "-05:53", "Lost in 东京 Remix 2024", "6A", "Midnight City", "午夜之城"};
+  for (const auto& [name, scale] : {std::pair{"window.png", 1.0}, {"window@2x.png", 2.0}}) {
+    SCOPED_TRACE(name);
+    const json records = readFixture(name, scale, std::nullopt);
+    const json& lines = records.at(0).at("texts");
+    EXPECT_EQ(textsOf(lines), expected);
+    for (const json& line : lines) expectOnInk(fixture(name), scale, line);
+    const json& mixed = lines.at(3).at("words");
+    EXPECT_EQ(textsOf(mixed), (std::vector<std::string>{"Lost", "in", "东京", "Remix", "2024"}));
+  }
+}
+
+TEST(PpocrRecognizerTest, ReadsRegionsLikeTheWholeAndSkipsBlankOnes) {
+  // mixed.png: a grid line runs down x = 119, at the right edge of the first region; the second
+  // holds light text on a blue badge; the third little more than the badge; the fourth is plain
+  // background; the fifth a lone Chinese word.
+  const json records = readFixture("mixed.png", 1,
+                                   RegionList{{0, 34, 120, 28},
+                                              {120, 34, 120, 28},
+                                              {148, 36, 34, 22},
+                                              {200, 64, 40, 30},
+                                              {0, 64, 120, 28},
+                                              {0, 0, 240, 28}});
+  EXPECT_EQ(textsOf(records[0].at("texts")), std::vector<std::string>{"128.00"});
+  EXPECT_EQ(textsOf(records[1].at("texts")), std::vector<std::string>{"8A"});
+  EXPECT_EQ(textsOf(records[2].at("texts")), std::vector<std::string>{"8A"});
+  EXPECT_EQ(records[3].at("texts"), json::array());
+  EXPECT_EQ(textsOf(records[4].at("texts")), std::vector<std::string>{"设置"});
+  EXPECT_EQ(textsOf(records[5].at("texts")), std::vector<std::string>{"Open Recent 打开最近"});
+}
+
+TEST(TextDetectorTest, FindsTheSameLinesWhateverShapeItReadBefore) {
+  // With the runtime's layer fusion, a detector that had read one picture size found nothing in
+  // pictures of another; each detection must match what a fresh detector finds.
+  const std::string path = ModelFiles::in(modelDirectory()).detector;
+  auto bgr = [](const std::string& name) {
+    const Image image = fixture(name);
+    const cv::Mat rgba(image.height(), image.width(), CV_8UC4,
+                       const_cast<std::uint8_t*>(image.rgba().data()));
+    cv::Mat converted;
+    cv::cvtColor(rgba, converted, cv::COLOR_RGBA2BGR);
+    return converted;
+  };
+  auto boxes = [](TextDetector& detector, const cv::Mat& picture) {
+    Result<std::vector<cv::Rect>> found = detector.detect(picture);
+    if (!found) throw std::runtime_error(found.error().text());
+    std::sort(found->begin(), found->end(), [](const cv::Rect& a, const cv::Rect& b) {
+      return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    return *found;
+  };
+  Result<TextDetector> reused = TextDetector::load(path);
+  ASSERT_TRUE(reused.ok());
+  for (const char* name : {"window.png", "latin@2x.png", "window@2x.png", "window.png"}) {
+    SCOPED_TRACE(name);
+    Result<TextDetector> fresh = TextDetector::load(path);
+    ASSERT_TRUE(fresh.ok());
+    const cv::Mat picture = bgr(name);
+    const std::vector<cv::Rect> expected = boxes(*fresh, picture);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(boxes(*reused, picture), expected);
+  }
+}
+
+TEST(PpocrRecognizerTest, MissingOrDamagedModelsFailWithTheFileAndTheRemedy) {
+  const ModelFiles installed = ModelFiles::in(modelDirectory());
+  testing::ScratchDirectory scratch;
+  const ModelFiles files = ModelFiles::in(scratch.path().string());
+  auto copy = [](const std::string& from, const std::string& to) {
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  };
+  auto write = [](const std::string& path, const std::string& contents) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+  };
+  const std::string remedy = " (scripts/install-models installs the models";
+  struct Case {
+    std::function<void()> arrange;
+    std::string description;
+  } cases[] = {
+      {[] {}, "recognizer: missing model file " + files.detector + remedy + ")"},
+      {[&] { write(files.detector, "not a graph"); },
+       "recognizer: cannot use the model file " + files.detector +
+           ": not a detection graph this build can load" + remedy + " again)"},
+      {[&] { copy(installed.detector, files.detector); },
+       "recognizer: missing model file " + files.characters + remedy + ")"},
+      {[&] { write(files.characters, ""); }, "recognizer: cannot use the model file " +
+                                                 files.characters + ": no characters read" +
+                                                 remedy + " again)"},
+      {[&] {
+         write(files.characters, "a\nb\n");
+         copy(installed.recognizer, files.recognizer);
+       },
+       "recognizer: cannot use the model file " + files.recognizer +
+           ": its output does not match the character list" + remedy + " again)"},
+  };
+  const Image image = fixture("latin.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    c.arrange();
+    PpocrRecognizer recognizer(scratch.path().string());
+    Result<ObservationList> observations = recognizer.recognize(image, false, kLanguages);
+    ASSERT_FALSE(observations.ok());
+    EXPECT_EQ(observations.error(), Error::failure(c.description));
+  }
+  // Once the files are right, the same recogniser reads.
+  copy(installed.characters, files.characters);
+  PpocrRecognizer recognizer(scratch.path().string());
+  Result<ObservationList> observations = recognizer.recognize(image, false, kLanguages);
+  ASSERT_TRUE(observations.ok()) << observations.error().text();
+  EXPECT_EQ(observations->size(), 1u);
+}
+
+}  // namespace
+}  // namespace wintext

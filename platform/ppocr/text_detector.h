@@ -1,0 +1,34 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <opencv2/dnn.hpp>
+
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace wintext {
+
+/// Finds the lines of text in a picture with the PP-OCR DB detector: a probability map of text
+/// kernels, cut into connected kernels, each grown back by the margin the detector was trained to
+/// shrink lines by. Lines far apart on one row come out as separate boxes.
+class TextDetector {
+ public:
+  /// Loads the converted detection graph. Fails with a description naming the file.
+  static Result<TextDetector> load(const std::string& path);
+
+  /// The boxes of the text lines of `bgr` (8-bit, 3 channels), in its pixels and inside it, in no
+  /// particular order. Pictures larger than kMaxSide on a side are looked at scaled down.
+  Result<std::vector<cv::Rect>> detect(const cv::Mat& bgr);
+
+  /// The longest side the detector looks at; larger pictures are scaled down to it.
+  static constexpr int kMaxSide = 960;
+
+ private:
+  explicit TextDetector(cv::dnn::Net net) : net_(std::move(net)) {}
+
+  cv::dnn::Net net_;
+};
+
+}  // namespace wintext

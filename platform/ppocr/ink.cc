@@ -11,14 +11,18 @@ namespace {
 /// Grey pictures whose levels span less than this hold no text.
 constexpr int kBlankRange = 32;
 /// A pixel is ink when it differs from the background by at least this share of the largest
-/// difference in the picture, and never by less than kMinInkContrast: anti-aliased edges count,
-/// noise and gentle gradients do not.
+/// difference in the picture, and never by less than kMinInkContrast. Within a line, anti-aliased
+/// edges count, so that gaps between characters are measured between their outlines:
 constexpr double kInkShare = 0.3;
+/// Over a whole picture, only the body of the strokes: the margin of another colour around a
+/// badge, or the soft edge of the badge itself, is not taken for text.
+constexpr double kTextInkShare = 0.5;
 constexpr int kMinInkContrast = 24;
 /// A band of ink lower than this is not taken for a line of text on its own.
 constexpr int kMinLineHeight = 6;
-/// Ink covering more than this share of its box is a filled shape with text on it, not text.
-constexpr double kMostlyFilled = 0.5;
+/// Ink covering more than this share of its box is a filled shape with text on it, not text (a bold
+/// capital covers up to about two thirds of its box).
+constexpr double kMostlyFilled = 0.8;
 
 int commonestLevel(const cv::Mat& grey) {
   std::array<int, 256> histogram{};
@@ -29,12 +33,12 @@ int commonestLevel(const cv::Mat& grey) {
   return static_cast<int>(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
 }
 
-cv::Mat inkAgainst(const cv::Mat& grey, int background) {
+cv::Mat inkAgainst(const cv::Mat& grey, int background, double share = kInkShare) {
   cv::Mat distance;
   cv::absdiff(grey, cv::Scalar(background), distance);
   double largest = 0;
   cv::minMaxLoc(distance, nullptr, &largest);
-  const double threshold = std::max<double>(kMinInkContrast, kInkShare * largest);
+  const double threshold = std::max<double>(kMinInkContrast, share * largest);
   cv::Mat mask;
   cv::threshold(distance, mask, threshold - 1, 255, cv::THRESH_BINARY);
   return mask;
@@ -64,9 +68,30 @@ void clearThinLines(cv::Mat& mask, bool byRows) {
   }
 }
 
+bool mostlyFilled(const cv::Mat& mask, const cv::Rect& box) {
+  return cv::countNonZero(mask(box)) > kMostlyFilled * box.area();
+}
+
+/// The box around the ink of `mask` that does not touch its border: inside a shape, the corners
+/// outside a rounded outline and the outline's own edge are left out.
+std::optional<cv::Rect> innerInkBox(const cv::Mat& mask) {
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8);
+  cv::Rect united;
+  for (int label = 1; label < count; ++label) {
+    const cv::Rect box(
+        stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
+        stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
+    if (box.x == 0 || box.y == 0 || box.br().x == mask.cols || box.br().y == mask.rows) continue;
+    united = united.empty() ? box : (united | box);
+  }
+  if (united.empty()) return std::nullopt;
+  return united;
+}
+
 }  // namespace
 
-InkMap::InkMap(const cv::Mat& grey) {
+InkMap::InkMap(const cv::Mat& grey) : grey_(grey) {
   double darkest = 0, lightest = 0;
   cv::minMaxLoc(grey, &darkest, &lightest);
   blank_ = lightest - darkest < kBlankRange;
@@ -74,7 +99,7 @@ InkMap::InkMap(const cv::Mat& grey) {
     mask_ = cv::Mat::zeros(grey.size(), CV_8U);
     return;
   }
-  mask_ = inkAgainst(grey, commonestLevel(grey));
+  mask_ = inkAgainst(grey, commonestLevel(grey), kTextInkShare);
   text_ = mask_.clone();
   clearThinLines(text_, false);
   clearThinLines(text_, true);
@@ -93,8 +118,18 @@ std::optional<cv::Rect> InkMap::singleLineBox() const {
   for (int y = box->y; y < box->br().y; ++y) {
     if (cv::countNonZero(text_.row(y)) == 0) return std::nullopt;
   }
-  if (cv::countNonZero(text_(*box)) > kMostlyFilled * box->area()) return std::nullopt;
+  if (mostlyFilled(text_, *box)) return std::nullopt;
   return box;
+}
+
+std::optional<cv::Rect> InkMap::textBox() const {
+  const std::optional<cv::Rect> box = inkBox();
+  if (!box || !mostlyFilled(text_, *box)) return box;
+  const cv::Mat shape = grey_(*box);
+  const std::optional<cv::Rect> inside =
+      innerInkBox(inkAgainst(shape, commonestLevel(shape), kTextInkShare));
+  if (!inside) return box;
+  return *inside + box->tl();
 }
 
 LineInk::LineInk(const cv::Mat& grey, const cv::Rect& box)

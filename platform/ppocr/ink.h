@@ -24,8 +24,13 @@ class InkMap {
   /// The box around the ink when it forms one line of text: a single band of rows (lines along the
   /// edges left aside) that is not mostly filled, as a badge or a button is. Nothing otherwise.
   std::optional<cv::Rect> singleLineBox() const;
+  /// The box around the text: around all ink, or, where that ink is mostly a filled shape (a badge,
+  /// a button), around what stands out from the shape's own colour inside it. Nothing when there
+  /// is no ink.
+  std::optional<cv::Rect> textBox() const;
 
  private:
+  cv::Mat grey_;
   cv::Mat mask_;
   /// The mask without thin lines along the full height or width.
   cv::Mat text_;

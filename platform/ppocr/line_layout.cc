@@ -10,17 +10,19 @@
 
 namespace wintext {
 namespace {
-
-/// Gaps, as shares of the line's ink height, at and above which a space is set.
-/// Between a CJK character and a Latin one:
-constexpr double kCjkLatinGap = 0.2;
+/// Gaps between neighbouring characters' ink, in ems of the line's font, at and above which a space
+/// is set. Between a CJK character and a Latin one:
+constexpr double kCjkLatinGap = 0.18;
 /// Between Latin characters, where the recogniser read a space:
-constexpr double kHintedWordGap = 0.15;
+constexpr double kHintedWordGap = 0.12;
 /// Between Latin characters, where it read none:
-constexpr double kWordGap = 0.35;
-/// Between two characters of numbers and times ("-05:53", "128.00", "+0.60%"): only a gap as wide
-/// as a column separator splits them.
-constexpr double kNumberGap = 0.6;
+constexpr double kWordGap = 0.22;
+/// Between a sign and the digit after it, which keep closer than words: "-05:53" but "Track - 8".
+constexpr double kSignGap = 0.3;
+/// Between two characters of numbers and times ("-05:53", "128.00", "+0.60%"), whose punctuation
+/// sits in wide cells in monospace clock fonts: only a gap as wide as a column separator splits
+/// them.
+constexpr double kNumberGap = 0.45;
 
 enum class Kind { kLatin, kDigit, kNumberPunctuation, kWide, kWidePunctuation };
 
@@ -127,6 +129,48 @@ std::optional<std::pair<int, int>> gapNear(const LineInk& ink, int from, int to,
   return best;
 }
 
+bool isOpening(const std::string& text) {
+  return text == "(" || text == "\uFF08";
+}
+bool isClosing(const std::string& text) {
+  return text == ")" || text == "\uFF09";
+}
+
+/// Writes each pair of round brackets the way the text inside it is written: full-width around
+/// Chinese ("（DJ版）"), ASCII around Latin ("(Radio Edit)"). The recogniser tells the two apart
+/// unreliably, and UI text follows the content. A bracket without its partner follows the
+/// character on its inner side.
+void matchBracketsToContent(std::vector<Placement>& placements) {
+  auto setBracket = [](Placement& bracket, bool wide) {
+    const bool opening = isOpening(bracket.text);
+    bracket.text = wide ? (opening ? "\uFF08" : "\uFF09") : (opening ? "(" : ")");
+    bracket.kind = wide ? Kind::kWidePunctuation : Kind::kLatin;
+  };
+  auto isWide = [](const Placement& placement) { return placement.kind == Kind::kWide; };
+  // The position of the opening bracket still waiting for its partner; none when it equals size.
+  const std::size_t none = placements.size();
+  std::size_t open = none;
+  for (std::size_t i = 0; i < placements.size(); ++i) {
+    if (isOpening(placements[i].text)) {
+      if (open != none) setBracket(placements[open], isWide(placements[open + 1]));
+      open = i;
+    } else if (isClosing(placements[i].text)) {
+      if (open != none) {
+        const bool wide =
+            std::any_of(placements.begin() + open + 1, placements.begin() + i, isWide);
+        setBracket(placements[open], wide);
+        setBracket(placements[i], wide);
+        open = none;
+      } else {
+        setBracket(placements[i], i > 0 && isWide(placements[i - 1]));
+      }
+    }
+  }
+  if (open != none) {
+    setBracket(placements[open], open + 1 < placements.size() && isWide(placements[open + 1]));
+  }
+}
+
 /// Sets each character's window: from the gap before it to the gap after it (half-way between the
 /// two centres where the glyphs touch), the outer ones reaching `reach` beyond their centres.
 void setWindows(std::vector<Placement>& placements, const LineInk& ink, double reach) {
@@ -187,20 +231,38 @@ bool inNumber(const std::vector<Placement>& placements, std::size_t index) {
   return digitBefore && digitAfter;
 }
 
-bool spaceBetween(const std::vector<Placement>& placements, std::size_t index, double height) {
+/// The height of the line's font (its em) from the height of its ink and the characters read: the
+/// ink of CJK characters fills about 0.9 em, Latin from ascender to descender 0.95, capitals and
+/// digits 0.73, lower case without ascenders 0.53. Gaps measured in ems mean the same in "BPM" as
+/// in "Anything else".
+double emHeight(const std::vector<Placement>& placements, double inkHeight) {
+  bool wide = false, descender = false, tall = false;
+  for (const Placement& placement : placements) {
+    const std::string& text = placement.text;
+    wide = wide || placement.kind == Kind::kWide || placement.kind == Kind::kWidePunctuation;
+    descender = descender || std::string_view("gjpqy").find(text[0]) != std::string_view::npos;
+    tall = tall || (text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= '0' && text[0] <= '9') ||
+           std::string_view("bdfhklt").find(text[0]) != std::string_view::npos;
+  }
+  if (wide) return inkHeight / 0.9;
+  if (descender && tall) return inkHeight / 0.95;
+  if (descender) return inkHeight / 0.75;
+  if (tall) return inkHeight / 0.73;
+  return inkHeight / 0.53;
+}
+
+bool spaceBetween(const std::vector<Placement>& placements, std::size_t index, double em) {
   const Placement& before = placements[index - 1];
   const Placement& after = placements[index];
-  const double gap = std::max(0, after.left - before.right) / std::max(1.0, height);
+  const double gap = std::max(0, after.left - before.right) / std::max(1.0, em);
   const bool beforeWide = before.kind == Kind::kWide || before.kind == Kind::kWidePunctuation;
   const bool afterWide = after.kind == Kind::kWide || after.kind == Kind::kWidePunctuation;
   if (beforeWide && afterWide) return false;
   if (before.kind == Kind::kWidePunctuation || after.kind == Kind::kWidePunctuation) return false;
   if (beforeWide || afterWide) return gap >= kCjkLatinGap;
-  // A sign keeps to its number like a letter to its word: "-05:53", but "Track - 8".
   const bool sign = before.text == "-" || before.text == "+";
-  if (!sign && inNumber(placements, index - 1) && inNumber(placements, index)) {
-    return gap >= kNumberGap;
-  }
+  if (sign && after.kind == Kind::kDigit) return gap >= kSignGap;
+  if (inNumber(placements, index - 1) && inNumber(placements, index)) return gap >= kNumberGap;
   if (after.spaceBefore && gap >= kHintedWordGap) return true;
   return gap >= kWordGap;
 }
@@ -212,15 +274,17 @@ LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& character
   LaidOutLine line;
   std::vector<Placement> placements = placementsOf(reading, characters);
   if (placements.empty()) return line;
+  matchBracketsToContent(placements);
   setWindows(placements, ink, lineHeight);
   fitToInk(placements, ink);
 
   const std::optional<std::pair<int, int>> lineRows = ink.rows(0, ink.width());
   const double inkHeight = lineRows ? lineRows->second - lineRows->first : lineHeight;
+  const double em = emHeight(placements, inkHeight);
   float probabilitySum = 0;
   for (std::size_t i = 0; i < placements.size(); ++i) {
     const Placement& placement = placements[i];
-    if (i > 0 && spaceBetween(placements, i, inkHeight)) line.text += ' ';
+    if (i > 0 && spaceBetween(placements, i, em)) line.text += ' ';
     const std::size_t begin = line.text.size();
     line.text += placement.text;
     const auto rows = ink.rows(placement.left, placement.right).value_or(std::pair{0, lineHeight});

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/ppocr/character_set.h"
 #include "platform/ppocr/ctc_decoding.h"
-#include "base/result.h"
 
 namespace wintext {
 

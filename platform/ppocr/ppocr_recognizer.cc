@@ -48,7 +48,7 @@ cv::Rect asLineBox(const cv::Rect& ink, const cv::Size& picture) {
 /// The boxes of the lines to read. A picture whose ink is one plain line of text is read through
 /// the box around its ink: the detector would find the same box at several times the cost. Others
 /// go through the detector; when it finds nothing (a lone character, a short badge), the box
-/// around all ink is read.
+/// around the text is read.
 Result<std::vector<cv::Rect>> linesToRead(TextDetector& detector, const cv::Mat& bgr,
                                           const InkMap& ink) {
   if (std::optional<cv::Rect> line = ink.singleLineBox()) {
@@ -56,7 +56,7 @@ Result<std::vector<cv::Rect>> linesToRead(TextDetector& detector, const cv::Mat&
   }
   Result<std::vector<cv::Rect>> detected = detector.detect(bgr);
   if (!detected || !detected->empty()) return detected;
-  const std::optional<cv::Rect> box = ink.inkBox();
+  const std::optional<cv::Rect> box = ink.textBox();
   if (!box || box->height < 4) return std::vector<cv::Rect>{};
   return std::vector<cv::Rect>{asLineBox(*box, bgr.size())};
 }

@@ -22,6 +22,9 @@ constexpr double kLineThreshold = 0.6;
 constexpr double kUnclipRatio = 1.5;
 /// Kernels thinner than this (in the detector's pixels) are noise.
 constexpr int kMinKernelSide = 3;
+/// Line boxes lower than this (in the picture's pixels) hold nothing legible: the detector's
+/// stray finds on the edges of shapes.
+constexpr int kMinLineHeight = 8;
 
 /// The per-channel median of the picture's outermost pixels: the colour to pad it with.
 cv::Scalar borderColour(const cv::Mat& bgr) {
@@ -146,7 +149,7 @@ Result<std::vector<cv::Rect>> TextDetector::detect(const cv::Mat& bgr) {
     const cv::Point bottomRight(static_cast<int>(std::ceil(inside.x + inside.width)),
                                 static_cast<int>(std::ceil(inside.y + inside.height)));
     const cv::Rect box(topLeft, bottomRight);
-    if (box.width >= 2 && box.height >= 2) lines.push_back(box);
+    if (box.width >= 2 && box.height >= kMinLineHeight) lines.push_back(box);
   }
   return lines;
 }

@@ -22,8 +22,11 @@ class TextDetector {
   /// particular order. Pictures larger than kMaxSide on a side are looked at scaled down.
   Result<std::vector<cv::Rect>> detect(const cv::Mat& bgr);
 
-  /// The longest side the detector looks at; larger pictures are scaled down to it.
-  static constexpr int kMaxSide = 960;
+  /// The longest side the detector looks at; larger pictures are scaled down to it. At 960 the
+  /// 9-point text of a window captured at 2 pixels per point shrank below what the detector finds
+  /// reliably; 1280 keeps it and costs less than half again as much as 960. (Well above that, the
+  /// runtime's detection layers crash on some input sizes: near 2600 x 1300 and beyond.)
+  static constexpr int kMaxSide = 1280;
 
  private:
   explicit TextDetector(cv::dnn::Net net) : net_(std::move(net)) {}

@@ -45,20 +45,30 @@ cv::Rect asLineBox(const cv::Rect& ink, const cv::Size& picture) {
   return grown & cv::Rect(cv::Point(0, 0), picture);
 }
 
-/// The boxes of the lines to read. A picture whose ink is one plain line of text is read through
-/// the box around its ink: the detector would find the same box at several times the cost. Others
-/// go through the detector; when it finds nothing (a lone character, a short badge), the box
-/// around the text is read.
-Result<std::vector<cv::Rect>> linesToRead(TextDetector& detector, const cv::Mat& bgr,
-                                          const InkMap& ink) {
+/// Lines the detector finds whose characters the recogniser reads with less than even odds on
+/// average are shapes, not text: waveforms, meters and icons come back as strings like "llhlm".
+/// Text, however small, reads at 0.6 and above.
+constexpr float kMinDetectedLineConfidence = 0.5F;
+
+/// The boxes of the lines to read, and whether the detector found them.
+struct LinesToRead {
+  std::vector<cv::Rect> boxes;
+  bool detected = false;
+};
+
+/// A picture whose ink is one plain line of text is read through the box around its ink: the
+/// detector would find the same box at several times the cost. Others go through the detector;
+/// when it finds nothing (a lone character, a short badge), the box around the text is read.
+Result<LinesToRead> linesToRead(TextDetector& detector, const cv::Mat& bgr, const InkMap& ink) {
   if (std::optional<cv::Rect> line = ink.singleLineBox()) {
-    return std::vector<cv::Rect>{asLineBox(*line, bgr.size())};
+    return LinesToRead{{asLineBox(*line, bgr.size())}, false};
   }
   Result<std::vector<cv::Rect>> detected = detector.detect(bgr);
-  if (!detected || !detected->empty()) return detected;
+  if (!detected) return detected.error();
+  if (!detected->empty()) return LinesToRead{std::move(*detected), true};
   const std::optional<cv::Rect> box = ink.textBox();
-  if (!box || box->height < 4) return std::vector<cv::Rect>{};
-  return std::vector<cv::Rect>{asLineBox(*box, bgr.size())};
+  if (!box || box->height < 4) return LinesToRead{};
+  return LinesToRead{{asLineBox(*box, bgr.size())}, false};
 }
 
 /// Lines in reading order: rows from top to bottom, each from left to right. Two lines share a row
@@ -117,9 +127,9 @@ Result<ObservationList> PpocrRecognizer::recognize(const Image& image, bool,
   const InkMap ink(grey);
   if (ink.blank()) return ObservationList{};
 
-  Result<std::vector<cv::Rect>> found = linesToRead(*detector_, bgr, ink);
+  Result<LinesToRead> found = linesToRead(*detector_, bgr, ink);
   if (!found) return found.error();
-  std::vector<cv::Rect> lines = std::move(*found);
+  std::vector<cv::Rect> lines = std::move(found->boxes);
   sortInReadingOrder(lines);
 
   ObservationList observations;
@@ -129,6 +139,7 @@ Result<ObservationList> PpocrRecognizer::recognize(const Image& image, bool,
     LaidOutLine line =
         layOutLine(*reading, lineRecognizer_->characters(), LineInk(grey, box), box.height);
     if (line.text.empty()) continue;
+    if (found->detected && line.confidence < kMinDetectedLineConfidence) continue;
     observations.push_back(makeLineObservation(std::move(line), box, bgr.size()));
   }
   return observations;

@@ -118,7 +118,7 @@ TEST(PpocrRecognizerTest, ReadsFixturesWithLineAndWordBoxesOnTheInk) {
 
 TEST(PpocrRecognizerTest, AWholeWindowGivesEachFieldItsOwnLineInReadingOrder) {
   // Fields far apart on one row stay apart; a two-line field gives two lines; a badge on a filled
-  // shape is read like any text.
+  // shape is read like any text; the waveform's bars give no text.
   const std::vector<std::string> expected = {
       "Deck 1", "128.00", "-05:53", "Lost in 东京 Remix 2024", "6A", "Midnight City", "午夜之城"};
   for (const auto& [name, scale] : {std::pair{"window.png", 1.0}, {"window@2x.png", 2.0}}) {

@@ -46,10 +46,26 @@ using RecognizerList =
 constexpr double kMinScale = 2.0;
 constexpr std::size_t kWarmUpRegions = 8;
 
+/// The helper's recogniser always asked for the fast level, so that both levels can take turns on
+/// the same cut-outs in one run.
+class FastLevel : public wintext::TextRecognizer {
+ public:
+  explicit FastLevel(std::unique_ptr<wintext::TextRecognizer> recognizer)
+      : recognizer_(std::move(recognizer)) {}
+  wintext::Result<wintext::ObservationList> recognize(
+      const wintext::Image& image, bool, const std::vector<std::string>& languages) override {
+    return recognizer_->recognize(image, true, languages);
+  }
+
+ private:
+  std::unique_ptr<wintext::TextRecognizer> recognizer_;
+};
+
 /// The recogniser a benchmark name stands for; null for an unknown name. A new backend is one more
 /// line here.
 std::unique_ptr<wintext::TextRecognizer> makeRecognizer(const std::string& name) {
   if (name == "wintext") return wintext::makeTextRecognizer();  // what the helper uses
+  if (name == "wintext-fast") return std::make_unique<FastLevel>(wintext::makeTextRecognizer());
   if (name == "tesseract-pipeline") return std::make_unique<wintext::TesseractRecognizer>();
   return nullptr;
 }

@@ -53,8 +53,8 @@ using ObservationList = std::vector<std::shared_ptr<const TextObservation>>;
 
 /// The on-device text recogniser.
 ///
-/// Abstract so that the reading pipeline can be tested with scripted observations; the real
-/// implementation is the Tesseract backend.
+/// Abstract so that the reading pipeline can be tested with scripted observations; the Linux build
+/// fills it with PP-OCR and Tesseract (platform/linux/recognizer_router.h chooses per request).
 class TextRecognizer {
  public:
   virtual ~TextRecognizer() = default;

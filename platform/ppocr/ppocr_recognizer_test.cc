@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/image_functions.h"
 #include "platform/ppocr/model_files.h"
 #include "reading/read.h"
+#include "tests/support/fixture_image.h"
 #include "tests/support/scratch_directory.h"
 
 namespace wintext {
@@ -21,12 +21,6 @@ using nlohmann::json;
 
 const std::vector<std::string> kLanguages{"zh-Hans", "en-US"};
 
-Image fixture(const std::string& name) {
-  std::optional<Image> image = readImageFile(WINTEXT_SOURCE_DIR "/tests/fixtures/" + name);
-  if (!image) throw std::runtime_error("missing fixture " + name);
-  return *image;
-}
-
 /// One recogniser for the whole suite: the models are loaded once, as in the helper.
 PpocrRecognizer& sharedRecognizer() {
   static PpocrRecognizer recognizer(modelDirectory());
@@ -35,7 +29,7 @@ PpocrRecognizer& sharedRecognizer() {
 
 json readFixture(const std::string& name, double scale, std::optional<RegionList> regions) {
   Result<json> records =
-      read(fixture(name), scale, regions, false, kLanguages, 2, sharedRecognizer());
+      read(testing::fixtureImage(name), scale, regions, false, kLanguages, 2, sharedRecognizer());
   if (!records) throw std::runtime_error(records.error().text());
   return *records;
 }
@@ -95,7 +89,7 @@ TEST(PpocrRecognizerTest, ReadsFixturesWithLineAndWordBoxesOnTheInk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
-    const Image image = fixture(c.image);
+    const Image image = testing::fixtureImage(c.image);
     const json records = readFixture(c.image, c.scale, std::nullopt);
     const json& texts = records.at(0).at("texts");
     ASSERT_EQ(texts.size(), 1u) << texts;
@@ -126,7 +120,7 @@ TEST(PpocrRecognizerTest, AWholeWindowGivesEachFieldItsOwnLineInReadingOrder) {
     const json records = readFixture(name, scale, std::nullopt);
     const json& lines = records.at(0).at("texts");
     EXPECT_EQ(textsOf(lines), expected);
-    for (const json& line : lines) expectOnInk(fixture(name), scale, line);
+    for (const json& line : lines) expectOnInk(testing::fixtureImage(name), scale, line);
     const json& mixed = lines.at(3).at("words");
     EXPECT_EQ(textsOf(mixed), (std::vector<std::string>{"Lost", "in", "东京", "Remix", "2024"}));
   }
@@ -156,7 +150,7 @@ TEST(TextDetectorTest, FindsTheSameLinesWhateverShapeItReadBefore) {
   // pictures of another; each detection must match what a fresh detector finds.
   const std::string path = ModelFiles::in(modelDirectory()).detector;
   auto bgr = [](const std::string& name) {
-    const Image image = fixture(name);
+    const Image image = testing::fixtureImage(name);
     const cv::Mat rgba(image.height(), image.width(), CV_8UC4,
                        const_cast<std::uint8_t*>(image.rgba().data()));
     cv::Mat converted;
@@ -215,7 +209,7 @@ TEST(PpocrRecognizerTest, MissingOrDamagedModelsFailWithTheFileAndTheRemedy) {
        "recognizer: cannot use the model file " + files.recognizer +
            ": its output does not match the character list" + remedy + " again)"},
   };
-  const Image image = fixture("latin.png");
+  const Image image = testing::fixtureImage("latin.png");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);
     c.arrange();

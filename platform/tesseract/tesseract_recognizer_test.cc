@@ -6,8 +6,8 @@
 
 #include <thread>
 
-#include "platform/image_functions.h"
 #include "reading/read.h"
+#include "tests/support/fixture_image.h"
 
 namespace wintext {
 namespace {
@@ -15,12 +15,6 @@ namespace {
 using nlohmann::json;
 
 const std::vector<std::string> kDefaultLanguages{"zh-Hans", "en-US"};
-
-Image fixture(const std::string& name) {
-  std::optional<Image> image = readImageFile(WINTEXT_SOURCE_DIR "/tests/fixtures/" + name);
-  if (!image) throw std::runtime_error("missing fixture " + name);
-  return *image;
-}
 
 /// One recogniser for the whole suite: engines are loaded once, as in the helper.
 TesseractRecognizer& sharedRecognizer() {
@@ -31,7 +25,7 @@ TesseractRecognizer& sharedRecognizer() {
 json readFixture(const std::string& name, double scale, std::optional<RegionList> regions,
                  bool fast = false, const std::vector<std::string>& languages = kDefaultLanguages) {
   Result<json> records =
-      read(fixture(name), scale, regions, fast, languages, 2, sharedRecognizer());
+      read(testing::fixtureImage(name), scale, regions, fast, languages, 2, sharedRecognizer());
   if (!records) throw std::runtime_error(records.error().text());
   return *records;
 }
@@ -133,7 +127,7 @@ TEST(TesseractRecognizerTest, FailsForLanguagesWithoutAModel) {
       {{"en", "zh-Hant"}, "recognizer: no installed model for 'zh-Hant' (chi_tra)"},
       {{}, "recognizer: no recognition languages given"},
   };
-  const Image image = fixture("latin.png");
+  const Image image = testing::fixtureImage("latin.png");
   for (const Case& c : cases) {
     Result<ObservationList> observations = sharedRecognizer().recognize(image, false, c.languages);
     ASSERT_FALSE(observations.ok()) << c.description;
@@ -144,7 +138,7 @@ TEST(TesseractRecognizerTest, FailsForLanguagesWithoutAModel) {
 }
 
 TEST(TesseractRecognizerTest, ReadsTheSameOnAnotherThreadAndWhenRepeated) {
-  const Image image = fixture("dark.png");
+  const Image image = testing::fixtureImage("dark.png");
   auto text = [&] {
     Result<ObservationList> observations =
         sharedRecognizer().recognize(image, false, kDefaultLanguages);

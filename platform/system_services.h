@@ -28,7 +28,11 @@ LegacyWindowImageFunction lookupLegacyWindowImage();
 /// display and recogniser models are made when first needed.
 SystemServices makeSystemServices();
 
-/// Makes only the text recogniser (for runs that read image files).
+/// Makes only the text recogniser (for runs that read image files). It reuses what it read in
+/// pictures it has recently seen, pixel for pixel; the answers are the same either way.
 std::unique_ptr<TextRecognizer> makeTextRecognizer();
+
+/// The same recogniser reading every picture afresh: for measuring what recognition costs.
+std::unique_ptr<TextRecognizer> makeTextRecognizerWithoutReuse();
 
 }  // namespace wintext

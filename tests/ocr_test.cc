@@ -161,6 +161,48 @@ TEST(OcrCommandWindows, WithoutCompositeTheLegacyRoadReadsTheWindow) {
   EXPECT_EQ(regionTexts(replies[0]), kRegionTexts);
 }
 
+/// A reply without the keys that hold times, as compact JSON.
+std::string withoutTimes(json reply) {
+  for (const char* key : {"sampledAtMs", "captureMs", "ocrMs"}) reply.erase(key);
+  return reply.dump();
+}
+
+TEST(OcrCommandWindows, PixelsReadBeforeGetTheRepliesOfAFreshHelper) {
+  // One helper reads each request twice, before and after a clock in the window ticks; a new
+  // helper for each reading reads everything afresh. Apart from the times, the replies are equal.
+  XvfbServer server({});
+  ASSERT_TRUE(server.running());
+  TestWindow& window = server.startWindow(playerWindow());
+  const std::vector<std::string> requests = {
+      ocrRequest("Player"),
+      R"({"cmd":"ocr","owner":"Player","level":"fast","regions":)" + std::string(kRegions) + "}",
+      R"({"cmd":"ocr","owner":"Player"})",
+  };
+  testing::ChildProcess helper({programPath("wintext")});
+  auto askPolling = [&](const std::string& request) {
+    helper.writeLine(request);
+    std::optional<std::string> reply = helper.readLine(std::chrono::seconds(60));
+    return reply ? json::parse(*reply) : json();
+  };
+  for (const char* clock : {"-02:14.6", "-02:13.9"}) {
+    SCOPED_TRACE(clock);
+    ASSERT_TRUE(window.command(std::string("text 4 ") + clock));
+    for (const std::string& request : requests) {
+      SCOPED_TRACE(request);
+      const json first = askPolling(request);
+      const json again = askPolling(request);
+      const std::vector<json> fresh = ask({request});
+      ASSERT_EQ(fresh.size(), 1u);
+      ASSERT_TRUE(fresh[0].value("running", false)) << fresh[0];
+      EXPECT_EQ(withoutTimes(first), withoutTimes(fresh[0]));
+      EXPECT_EQ(withoutTimes(again), withoutTimes(fresh[0]));
+    }
+    const json fields = askPolling(requests[0]);
+    EXPECT_EQ(regionTexts(fields).at(3), clock);
+  }
+  EXPECT_TRUE(helper.running());
+}
+
 TEST(OcrCommandWindows, WithoutDisplayNothingIsGrantedOrFound) {
   ProcessOutcome outcome =
       runProcess({.arguments = {programPath("wintext")},

@@ -41,8 +41,10 @@ double millisecondsSince(Clock::time_point start) {
 int main(int argc, char** argv) {
   const int requests = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   wintext::SystemServices services = wintext::makeSystemServices();
-  wintext::Helper helper(wintext::helperServicesFrom(
-      services, wintext::lookupLegacyWindowImage(), wintext::kDefaultLanguages));
+  // Every request reads the same pixels: without reuse, so that each costs a full reading.
+  services.recognizer = wintext::makeTextRecognizerWithoutReuse();
+  wintext::Helper helper(wintext::helperServicesFrom(services, wintext::lookupLegacyWindowImage(),
+                                                     wintext::kDefaultLanguages));
   nlohmann::json regions = nlohmann::json::array();
   for (const wintext::Rect& r : kRegions) regions.push_back({r.x, r.y, r.width, r.height});
   const std::string line =

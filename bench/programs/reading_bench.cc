@@ -64,8 +64,11 @@ class FastLevel : public wintext::TextRecognizer {
 /// The recogniser a benchmark name stands for; null for an unknown name. A new backend is one more
 /// line here.
 std::unique_ptr<wintext::TextRecognizer> makeRecognizer(const std::string& name) {
-  if (name == "wintext") return wintext::makeTextRecognizer();  // what the helper uses
-  if (name == "wintext-fast") return std::make_unique<FastLevel>(wintext::makeTextRecognizer());
+  // What the helper uses, reading every picture afresh: the runs read the same pixels again.
+  if (name == "wintext") return wintext::makeTextRecognizerWithoutReuse();
+  if (name == "wintext-fast") {
+    return std::make_unique<FastLevel>(wintext::makeTextRecognizerWithoutReuse());
+  }
   if (name == "tesseract-pipeline") return std::make_unique<wintext::TesseractRecognizer>();
   return nullptr;
 }

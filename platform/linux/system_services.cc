@@ -7,6 +7,7 @@
 #include "platform/linux/recognizer_router.h"
 #include "platform/ppocr/model_files.h"
 #include "platform/ppocr/ppocr_recognizer.h"
+#include "platform/reuse/reusing_recognizer.h"
 #include "platform/tesseract/tesseract_recognizer.h"
 #include "platform/x11/x11_services.h"
 
@@ -17,8 +18,15 @@ LegacyWindowImageFunction lookupLegacyWindowImage() {
 }
 
 std::unique_ptr<TextRecognizer> makeTextRecognizer() {
-  return std::make_unique<RecognizerRouter>(std::make_unique<PpocrRecognizer>(modelDirectory()),
-                                            std::make_unique<TesseractRecognizer>());
+  return std::make_unique<ReusingRecognizer>(std::make_unique<RecognizerRouter>(
+      std::make_unique<PpocrRecognizer>(modelDirectory(), PpocrRecognizer::kDefaultLineMemory),
+      std::make_unique<TesseractRecognizer>()));
+}
+
+std::unique_ptr<TextRecognizer> makeTextRecognizerWithoutReuse() {
+  return std::make_unique<RecognizerRouter>(
+      std::make_unique<PpocrRecognizer>(modelDirectory(), PpocrRecognizer::kNoLineMemory),
+      std::make_unique<TesseractRecognizer>());
 }
 
 SystemServices makeSystemServices() {

@@ -100,7 +100,8 @@ void sortInReadingOrder(std::vector<cv::Rect>& lines) {
 
 }  // namespace
 
-PpocrRecognizer::PpocrRecognizer(std::string folder) : folder_(std::move(folder)) {}
+PpocrRecognizer::PpocrRecognizer(std::string folder, LineMemory lineMemory)
+    : folder_(std::move(folder)), recentLines_(lineMemory.lines, lineMemory.bytes) {}
 
 Result<void> PpocrRecognizer::loadModels() {
   quietOpenCvOnce();
@@ -134,15 +135,33 @@ Result<ObservationList> PpocrRecognizer::recognize(const Image& image, bool,
 
   ObservationList observations;
   for (const cv::Rect& box : lines) {
-    Result<LineReading> reading = lineRecognizer_->read(bgr(box));
-    if (!reading) return reading.error();
-    LaidOutLine line =
-        layOutLine(*reading, lineRecognizer_->characters(), LineInk(grey, box), box.height);
-    if (line.text.empty()) continue;
-    if (found->detected && line.confidence < kMinDetectedLineConfidence) continue;
-    observations.push_back(makeLineObservation(std::move(line), box, bgr.size()));
+    Result<LaidOutLine> line = readLine(bgr, grey, box);
+    if (!line) return line.error();
+    if (line->text.empty()) continue;
+    if (found->detected && line->confidence < kMinDetectedLineConfidence) continue;
+    observations.push_back(makeLineObservation(std::move(*line), box, bgr.size()));
   }
   return observations;
+}
+
+Result<LaidOutLine> PpocrRecognizer::readLine(const cv::Mat& bgr, const cv::Mat& grey,
+                                              const cv::Rect& box) {
+  // The reading, the ink (measured against the line's own background) and the layout all come
+  // from the pixels inside the box: those, with the box's shape, are the key.
+  const cv::Mat picture = bgr(box);
+  PixelKey key(picture.ptr<std::uint8_t>(0), 3 * static_cast<std::size_t>(box.width),
+               picture.step[0], box.height, "");
+  if (const LaidOutLine* remembered = recentLines_.find(key)) return *remembered;
+
+  Result<LineReading> reading = lineRecognizer_->read(picture);
+  if (!reading) return reading.error();
+  ++linesRecognized_;
+  LaidOutLine line =
+      layOutLine(*reading, lineRecognizer_->characters(), LineInk(grey, box), box.height);
+  const std::size_t bytes =
+      sizeof(LaidOutLine) + line.text.size() + line.glyphs.size() * sizeof(PlacedGlyph);
+  if (recentLines_.keepsAnything()) recentLines_.store(key.copied(), line, bytes);
+  return line;
 }
 
 }  // namespace wintext

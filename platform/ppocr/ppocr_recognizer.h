@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ppocr/line_layout.h"
 #include "platform/ppocr/line_recognizer.h"
 #include "platform/ppocr/text_detector.h"
+#include "platform/reuse/recent_results.h"
 #include "platform/text_recognizer.h"
 
 namespace wintext {
@@ -18,20 +21,43 @@ namespace wintext {
 /// The models are loaded at the first recognition and kept; a failed load is tried again at the
 /// next. Both levels read the same way, and the language list is not consulted: the models read
 /// Chinese and English together. Not for concurrent use.
+///
+/// What a line reads as depends on the line picture's pixels alone, so the recogniser remembers
+/// the lines it read recently by their exact pixels: in a window polled while one clock ticks, the
+/// detector still runs over the whole picture, but only the lines that changed are read again.
 class PpocrRecognizer : public TextRecognizer {
  public:
+  /// How many recently read lines are remembered, and in how many bytes (their pixels and what
+  /// they read as).
+  struct LineMemory {
+    std::size_t lines = 0;
+    std::size_t bytes = 0;
+  };
+  /// A few whole windows' worth of lines.
+  static constexpr LineMemory kDefaultLineMemory{2048, std::size_t(24) << 20};
+  /// Every line read afresh.
+  static constexpr LineMemory kNoLineMemory{0, 0};
+
   /// `folder` holds the converted models (see ModelFiles).
-  explicit PpocrRecognizer(std::string folder);
+  explicit PpocrRecognizer(std::string folder, LineMemory lineMemory = kDefaultLineMemory);
 
   Result<ObservationList> recognize(const Image& image, bool fast,
                                     const std::vector<std::string>& languages) override;
 
+  /// The lines the recognition model has read so far; lines remembered are not counted.
+  std::size_t linesRecognized() const { return linesRecognized_; }
+
  private:
   Result<void> loadModels();
+  /// The line at `box` of the picture, read or remembered.
+  Result<LaidOutLine> readLine(const cv::Mat& bgr, const cv::Mat& grey, const cv::Rect& box);
 
   std::string folder_;
   std::optional<TextDetector> detector_;
   std::optional<LineRecognizer> lineRecognizer_;
+  /// Laid out in the line picture's own pixels, so that a line is reused wherever it sits.
+  RecentResults<LaidOutLine> recentLines_;
+  std::size_t linesRecognized_ = 0;
 };
 
 }  // namespace wintext

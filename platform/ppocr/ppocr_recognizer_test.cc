@@ -178,6 +178,85 @@ TEST(TextDetectorTest, FindsTheSameLinesWhateverShapeItReadBefore) {
   }
 }
 
+/// `image` with `box` (in pixels) painted in one colour.
+Image painted(const Image& image, const cv::Rect& box, std::uint8_t grey) {
+  std::vector<std::uint8_t> rgba(image.rgba().begin(), image.rgba().end());
+  for (int y = box.y; y < box.br().y; ++y) {
+    for (int x = box.x; x < box.br().x; ++x) {
+      std::uint8_t* pixel = &rgba[4 * (std::size_t(y) * image.width() + x)];
+      pixel[0] = pixel[1] = pixel[2] = grey;
+    }
+  }
+  return Image(image.width(), image.height(), std::move(rgba));
+}
+
+/// `image` on a larger canvas of its top-left pixel's colour, `offset` pixels in.
+Image shifted(const Image& image, const cv::Point& offset) {
+  const int width = image.width() + 2 * offset.x, height = image.height() + 2 * offset.y;
+  std::vector<std::uint8_t> rgba(4 * std::size_t(width) * height);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = image.rgba()[i % 4];
+  for (int y = 0; y < image.height(); ++y) {
+    std::copy_n(&image.rgba()[4 * std::size_t(y) * image.width()], 4 * image.width(),
+                &rgba[4 * (std::size_t(y + offset.y) * width + offset.x)]);
+  }
+  return Image(width, height, std::move(rgba));
+}
+
+TEST(PpocrRecognizerTest, RereadsOnlyTheLinesWhosePixelsChanged) {
+  // Each reading must be what a recogniser that remembers nothing reads in the same pixels.
+  PpocrRecognizer remembering(modelDirectory());
+  PpocrRecognizer fresh(modelDirectory(), PpocrRecognizer::kNoLineMemory);
+  auto readBoth = [&](const Image& image) {
+    Result<json> expected = read(image, 2, std::nullopt, false, kLanguages, 2, fresh);
+    Result<json> records = read(image, 2, std::nullopt, false, kLanguages, 2, remembering);
+    if (!expected || !records) throw std::runtime_error("reading failed");
+    EXPECT_EQ(*records, *expected);
+    return *records;
+  };
+  const Image window = fixture("window@2x.png");
+  const json first = readBoth(window);
+  const std::size_t lines = first.at(0).at("texts").size();
+  ASSERT_EQ(lines, 7u);
+  ASSERT_EQ(remembering.linesRecognized(), lines);
+
+  readBoth(window);
+  EXPECT_EQ(remembering.linesRecognized(), lines);
+
+  // The clock "-05:53" loses its last digit: its line is read again, the others are reused. (The
+  // detector sees the whole picture, so a line far off may come out a pixel larger and be read
+  // again too: here "午夜之城".)
+  Result<ObservationList> observations = remembering.recognize(window, false, kLanguages);
+  ASSERT_TRUE(observations.ok());
+  const auto clock = observations->at(2)->topCandidates(1).at(0);
+  ASSERT_EQ(clock->string(), "-05:53");
+  Result<std::optional<NormalizedRect>> digit = clock->boundingBox({5, 6});
+  ASSERT_TRUE(digit.ok() && digit->has_value());
+  const cv::Rect digitBox(static_cast<int>((*digit)->x * window.width()),
+                          static_cast<int>((1 - (*digit)->y - (*digit)->height) * window.height()),
+                          static_cast<int>(std::ceil((*digit)->width * window.width())) + 1,
+                          static_cast<int>(std::ceil((*digit)->height * window.height())) + 1);
+  const Image ticked = painted(window, digitBox, 0x1e);
+  const json after = readBoth(ticked);
+  EXPECT_GE(remembering.linesRecognized(), lines + 1);
+  EXPECT_LE(remembering.linesRecognized(), lines + 2);
+  const json& before = first.at(0).at("texts");
+  const json& now = after.at(0).at("texts");
+  ASSERT_EQ(now.size(), lines);
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (i == 2) {
+      EXPECT_EQ(now[i].at("t"), "-05:5");
+    } else {
+      EXPECT_EQ(now[i], before[i]);
+    }
+  }
+
+  // The same lines elsewhere in a larger picture are reused and placed where they now are.
+  const std::size_t beforeShift = remembering.linesRecognized();
+  const json moved = readBoth(shifted(window, {64, 32}));
+  EXPECT_EQ(moved.at(0).at("texts").size(), lines);
+  EXPECT_LT(remembering.linesRecognized(), beforeShift + lines);
+}
+
 TEST(PpocrRecognizerTest, MissingOrDamagedModelsFailWithTheFileAndTheRemedy) {
   const ModelFiles installed = ModelFiles::in(modelDirectory());
   testing::ScratchDirectory scratch;

@@ -9,7 +9,8 @@
 // --argb makes a 32-bit window with an alpha channel. Once the window is mapped and drawn it prints
 // its id ("0x...") on a line of its own. Then it reads commands from standard input, one a line,
 // and answers each with "ok" once the server has seen it: "unmap", "map", "minimize" (asks the
-// window manager to iconify), "move X Y", "raise", "lower", "quit".
+// window manager to iconify), "move X Y", "raise", "lower", "text N TEXT" (the scene's item N, a
+// text, shows TEXT from now on: a clock ticking), "quit".
 
 #include <cairo-xcb.h>
 #include <poll.h>
@@ -171,6 +172,16 @@ class TestWindow {
       int32_t position[2] = {0, 0};
       words >> position[0] >> position[1];
       xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+    }
+    if (verb == "text") {
+      std::size_t index = 0;
+      words >> index;
+      std::string text;
+      std::getline(words >> std::ws, text);
+      if (index < scene_.items.size() && scene_.items[index].text) {
+        scene_.items[index].text->text = text;
+        draw();
+      }
     }
     if (verb == "minimize") {
       xcb_client_message_event_t message{};

@@ -1,0 +1,42 @@
+#include "platform/reuse/reusing_recognizer.h"
+
+namespace wintext {
+namespace {
+
+/// The level and the languages, each language with its length so that no two lists read alike.
+std::string contextOf(bool fast, const std::vector<std::string>& languages) {
+  std::string context = fast ? "fast" : "accurate";
+  for (const std::string& language : languages) {
+    context += ';' + std::to_string(language.size()) + ':' + language;
+  }
+  return context;
+}
+
+/// A generous estimate of what observations take: their objects, texts and character boxes.
+std::size_t estimatedBytes(const ObservationList& observations) {
+  std::size_t bytes = 0;
+  for (const auto& observation : observations) {
+    bytes += 256;
+    for (const auto& candidate : observation->topCandidates(1)) {
+      bytes += 64 * candidate->string().size();
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+ReusingRecognizer::ReusingRecognizer(std::unique_ptr<TextRecognizer> inner, Limits limits)
+    : inner_(std::move(inner)), recent_(limits.entries, limits.bytes) {}
+
+Result<ObservationList> ReusingRecognizer::recognize(const Image& image, bool fast,
+                                                     const std::vector<std::string>& languages) {
+  PixelKey key = PixelKey::holding(image, contextOf(fast, languages));
+  if (const ObservationList* kept = recent_.find(key)) return *kept;
+  Result<ObservationList> observations = inner_->recognize(image, fast, languages);
+  if (!observations) return observations;
+  recent_.store(std::move(key), *observations, estimatedBytes(*observations));
+  return observations;
+}
+
+}  // namespace wintext

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/reuse/recent_results.h"
+#include "platform/text_recognizer.h"
+
+namespace wintext {
+
+/// A recogniser that answers a picture it has recently read, pixel for pixel, at the same level and
+/// with the same languages, with the observations it gave then (the same objects: observations are
+/// immutable), and hands every other picture to the recogniser it wraps. Pollers read the same
+/// fields over and over; only the fields that changed cost a recognition. Failures are passed on
+/// and not kept. Not for concurrent use.
+class ReusingRecognizer : public TextRecognizer {
+ public:
+  struct Limits {
+    std::size_t entries = 0;
+    /// Pixels (kept as the pictures themselves), descriptions and estimated observations.
+    std::size_t bytes = 0;
+  };
+  /// Enough for a few hundred fields of a window enlarged to two pixels per point, or for one
+  /// whole such window of 2560 × 1440 pixels beside some fields.
+  static constexpr Limits kDefaultLimits{512, std::size_t(48) << 20};
+
+  explicit ReusingRecognizer(std::unique_ptr<TextRecognizer> inner, Limits limits = kDefaultLimits);
+
+  Result<ObservationList> recognize(const Image& image, bool fast,
+                                    const std::vector<std::string>& languages) override;
+
+  /// The readings kept now.
+  std::size_t keptReadings() const { return recent_.size(); }
+  std::size_t keptBytes() const { return recent_.bytes(); }
+
+ private:
+  std::unique_ptr<TextRecognizer> inner_;
+  RecentResults<ObservationList> recent_;
+};
+
+}  // namespace wintext

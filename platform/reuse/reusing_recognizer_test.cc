@@ -1,0 +1,138 @@
+#include "platform/reuse/reusing_recognizer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_text_recognizer.h"
+
+namespace wintext {
+namespace {
+
+const std::vector<std::string> kLanguages{"zh-Hans", "en-US"};
+
+/// A picture of width × height pixels whose bytes count up from `first`.
+Image picture(int width, int height, std::uint8_t first = 0) {
+  std::vector<std::uint8_t> rgba(4 * width * height);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(first + i);
+  return Image(width, height, std::move(rgba));
+}
+
+/// A reusing recogniser over a scripted one that answers each call with one line named after the
+/// call's number ("1", "2", ...).
+struct Counted {
+  explicit Counted(ReusingRecognizer::Limits limits = ReusingRecognizer::kDefaultLimits) {
+    auto inner = std::make_unique<FakeTextRecognizer>();
+    fake = inner.get();
+    for (int i = 1; i <= 20; ++i) {
+      fake->queueAnswer(makeFakeObservations({{{0, 0, 1, 1}, FakeCandidate(std::to_string(i))}}));
+    }
+    reusing = std::make_unique<ReusingRecognizer>(std::move(inner), limits);
+  }
+
+  /// The text the recogniser gave for `image`.
+  std::string read(const Image& image, bool fast = false,
+                   const std::vector<std::string>& languages = kLanguages) {
+    Result<ObservationList> observations = reusing->recognize(image, fast, languages);
+    if (!observations) return "error: " + observations.error().text();
+    return observations->at(0)->topCandidates(1).at(0)->string();
+  }
+
+  std::size_t calls() const { return fake->calls().size(); }
+
+  FakeTextRecognizer* fake;
+  std::unique_ptr<ReusingRecognizer> reusing;
+};
+
+TEST(ReusingRecognizer, ReusesOnlyTheSamePixelsAtTheSameLevelAndLanguages) {
+  const Image first = picture(8, 4);
+  std::vector<std::uint8_t> changed(first.rgba().begin(), first.rgba().end());
+  changed[4 * (8 * 3 + 5) + 1] ^= 1;  // one channel of one pixel, by one
+  struct Case {
+    const char* name;
+    Image second;
+    bool fast;
+    std::vector<std::string> languages;
+    bool reused;
+  } cases[] = {
+      {"the same pixels in another bitmap", picture(8, 4), false, kLanguages, true},
+      {"the same bitmap", first, false, kLanguages, true},
+      {"one pixel changed", Image(8, 4, changed), false, kLanguages, false},
+      {"the fast level", picture(8, 4), true, kLanguages, false},
+      {"other languages", picture(8, 4), false, {"en-US"}, false},
+      {"the languages in another order", picture(8, 4), false, {"en-US", "zh-Hans"}, false},
+      {"languages that join alike", picture(8, 4), false, {"zh-Hansen-US"}, false},
+      {"no languages", picture(8, 4), false, {}, false},
+      {"the same bytes in another shape", picture(4, 8), false, kLanguages, false},
+      {"the same bytes in a third shape", picture(16, 2), false, kLanguages, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Counted recognizer;
+    ASSERT_EQ(recognizer.read(first), "1");
+    EXPECT_EQ(recognizer.read(c.second, c.fast, c.languages), c.reused ? "1" : "2");
+    EXPECT_EQ(recognizer.calls(), c.reused ? 1u : 2u);
+    // The second reading is kept too: asking again costs nothing.
+    EXPECT_EQ(recognizer.read(c.second, c.fast, c.languages), c.reused ? "1" : "2");
+    EXPECT_EQ(recognizer.calls(), c.reused ? 1u : 2u);
+  }
+}
+
+TEST(ReusingRecognizer, HandsOutTheObservationsItWasGiven) {
+  Counted recognizer;
+  Result<ObservationList> first = recognizer.reusing->recognize(picture(8, 4), false, kLanguages);
+  Result<ObservationList> again = recognizer.reusing->recognize(picture(8, 4), false, kLanguages);
+  ASSERT_TRUE(first.ok() && again.ok());
+  EXPECT_EQ(*first, *again);  // the same objects
+}
+
+TEST(ReusingRecognizer, KeepsTheMostRecentlyUsedWithinItsEntries) {
+  Counted recognizer({.entries = 2, .bytes = std::size_t(1) << 20});
+  const Image a = picture(8, 4, 1), b = picture(8, 4, 2), c = picture(8, 4, 3);
+  EXPECT_EQ(recognizer.read(a), "1");
+  EXPECT_EQ(recognizer.read(b), "2");
+  EXPECT_EQ(recognizer.read(a), "1");  // a is now the most recent: b goes next
+  EXPECT_EQ(recognizer.read(c), "3");
+  EXPECT_EQ(recognizer.reusing->keptReadings(), 2u);
+  EXPECT_EQ(recognizer.read(a), "1");
+  EXPECT_EQ(recognizer.read(c), "3");
+  EXPECT_EQ(recognizer.read(b), "4");
+  EXPECT_EQ(recognizer.calls(), 4u);
+}
+
+TEST(ReusingRecognizer, KeepsTheMostRecentlyUsedWithinItsBytes) {
+  // 64 × 64 pixels are 16 KiB; three fit in 56 KiB with their observations, four do not.
+  Counted recognizer({.entries = 100, .bytes = 56 << 10});
+  std::vector<Image> pictures;
+  for (int i = 0; i < 4; ++i) pictures.push_back(picture(64, 64, static_cast<std::uint8_t>(i)));
+  for (int i = 0; i < 4; ++i) recognizer.read(pictures[i]);
+  EXPECT_EQ(recognizer.reusing->keptReadings(), 3u);
+  EXPECT_LE(recognizer.reusing->keptBytes(), std::size_t(56) << 10);
+  EXPECT_EQ(recognizer.read(pictures[3]), "4");
+  EXPECT_EQ(recognizer.read(pictures[1]), "2");
+  EXPECT_EQ(recognizer.read(pictures[0]), "5");  // the least recent went
+  EXPECT_EQ(recognizer.calls(), 5u);
+
+  // A picture larger than the bound is read each time and pushes nothing out.
+  const Image huge = picture(128, 128);
+  EXPECT_EQ(recognizer.read(huge), "6");
+  EXPECT_EQ(recognizer.read(huge), "7");
+  EXPECT_EQ(recognizer.reusing->keptReadings(), 3u);
+}
+
+TEST(ReusingRecognizer, PassesFailuresOnWithoutKeepingThem) {
+  auto inner = std::make_unique<FakeTextRecognizer>();
+  FakeTextRecognizer& fake = *inner;
+  fake.queueAnswer(Error::failure("recognizer: no model"));
+  fake.queueAnswer(makeFakeObservations({{{0, 0, 1, 1}, FakeCandidate("read")}}));
+  ReusingRecognizer reusing(std::move(inner));
+  Result<ObservationList> failed = reusing.recognize(picture(8, 4), false, kLanguages);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().text(), "recognizer: no model");
+  Result<ObservationList> read = reusing.recognize(picture(8, 4), false, kLanguages);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->size(), 1u);
+  EXPECT_EQ(fake.calls().size(), 2u);
+  EXPECT_EQ(reusing.keptReadings(), 1u);
+}
+
+}  // namespace
+}  // namespace wintext

@@ -213,14 +213,16 @@ TEST(PpocrRecognizerTest, RereadsOnlyTheLinesWhosePixelsChanged) {
     EXPECT_EQ(*records, *expected);
     return *records;
   };
-  const Image window = fixture("window@2x.png");
+  const Image window = testing::fixtureImage("window@2x.png");
   const json first = readBoth(window);
   const std::size_t lines = first.at(0).at("texts").size();
   ASSERT_EQ(lines, 7u);
-  ASSERT_EQ(remembering.linesRecognized(), lines);
+  // Every line found is read once, the waveform's too (its reading is then dropped).
+  const std::size_t recognized = remembering.linesRecognized();
+  ASSERT_GE(recognized, lines);
 
   readBoth(window);
-  EXPECT_EQ(remembering.linesRecognized(), lines);
+  EXPECT_EQ(remembering.linesRecognized(), recognized);
 
   // The clock "-05:53" loses its last digit: its line is read again, the others are reused. (The
   // detector sees the whole picture, so a line far off may come out a pixel larger and be read
@@ -237,8 +239,8 @@ TEST(PpocrRecognizerTest, RereadsOnlyTheLinesWhosePixelsChanged) {
                           static_cast<int>(std::ceil((*digit)->height * window.height())) + 1);
   const Image ticked = painted(window, digitBox, 0x1e);
   const json after = readBoth(ticked);
-  EXPECT_GE(remembering.linesRecognized(), lines + 1);
-  EXPECT_LE(remembering.linesRecognized(), lines + 2);
+  EXPECT_GE(remembering.linesRecognized(), recognized + 1);
+  EXPECT_LE(remembering.linesRecognized(), recognized + 2);
   const json& before = first.at(0).at("texts");
   const json& now = after.at(0).at("texts");
   ASSERT_EQ(now.size(), lines);
@@ -254,7 +256,7 @@ TEST(PpocrRecognizerTest, RereadsOnlyTheLinesWhosePixelsChanged) {
   const std::size_t beforeShift = remembering.linesRecognized();
   const json moved = readBoth(shifted(window, {64, 32}));
   EXPECT_EQ(moved.at(0).at("texts").size(), lines);
-  EXPECT_LT(remembering.linesRecognized(), beforeShift + lines);
+  EXPECT_LT(remembering.linesRecognized(), beforeShift + recognized);
 }
 
 TEST(PpocrRecognizerTest, MissingOrDamagedModelsFailWithTheFileAndTheRemedy) {

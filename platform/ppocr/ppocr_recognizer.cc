@@ -160,7 +160,7 @@ Result<LaidOutLine> PpocrRecognizer::readLine(const cv::Mat& bgr, const cv::Mat&
       layOutLine(*reading, lineRecognizer_->characters(), LineInk(grey, box), box.height);
   const std::size_t bytes =
       sizeof(LaidOutLine) + line.text.size() + line.glyphs.size() * sizeof(PlacedGlyph);
-  if (recentLines_.keepsAnything()) recentLines_.store(key.copied(), line, bytes);
+  if (recentLines_.keepsAnything()) recentLines_.store(key, line, bytes);
   return line;
 }
 

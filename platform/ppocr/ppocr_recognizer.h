@@ -27,14 +27,14 @@ namespace wintext {
 /// detector still runs over the whole picture, but only the lines that changed are read again.
 class PpocrRecognizer : public TextRecognizer {
  public:
-  /// How many recently read lines are remembered, and in how many bytes (their pixels and what
+  /// How many recently read lines are remembered, and in how many bytes (their keys and what
   /// they read as).
   struct LineMemory {
     std::size_t lines = 0;
     std::size_t bytes = 0;
   };
   /// A few whole windows' worth of lines.
-  static constexpr LineMemory kDefaultLineMemory{2048, std::size_t(24) << 20};
+  static constexpr LineMemory kDefaultLineMemory{2048, std::size_t(8) << 20};
   /// Every line read afresh.
   static constexpr LineMemory kNoLineMemory{0, 0};
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <list>
 #include <unordered_map>
@@ -11,13 +10,12 @@
 namespace wintext {
 
 /// The results of recent readings, by the exact pixels read: at most `maxEntries` of them and
-/// `maxBytes` bytes (each key's pixels and description, the value's estimated size and a fixed
-/// charge per entry); the least recently used go first. Lives in memory only. Not for concurrent
-/// use.
+/// `maxBytes` bytes (each key, the value's estimated size and a fixed charge per entry); the least
+/// recently used go first. Lives in memory only. Not for concurrent use.
 template <class Value>
 class RecentResults {
  public:
-  /// What an entry costs beside its pixels and value: the list and index nodes, the key.
+  /// What an entry costs beside its key and value: the list and index nodes.
   static constexpr std::size_t kEntryOverhead = 256;
 
   RecentResults(std::size_t maxEntries, std::size_t maxBytes)
@@ -35,11 +33,10 @@ class RecentResults {
     return nullptr;
   }
 
-  /// Stores `value` under `key` (which holds its pixels) as the most recently used, `valueBytes`
+  /// Stores `value` under `key` as the most recently used, `valueBytes`
   /// being its estimated size, and lets the least recently used go until both bounds hold. An
   /// entry that alone exceeds the byte bound is not stored. `key` must not be stored already.
   void store(PixelKey key, Value value, std::size_t valueBytes) {
-    assert(key.holdsPixels());
     const std::size_t cost = key.bytes() + valueBytes + kEntryOverhead;
     if (cost > maxBytes_ || maxEntries_ == 0) return;
     const std::uint64_t hash = key.hash();

@@ -31,7 +31,7 @@ ReusingRecognizer::ReusingRecognizer(std::unique_ptr<TextRecognizer> inner, Limi
 
 Result<ObservationList> ReusingRecognizer::recognize(const Image& image, bool fast,
                                                      const std::vector<std::string>& languages) {
-  PixelKey key = PixelKey::holding(image, contextOf(fast, languages));
+  PixelKey key = PixelKey::of(image, contextOf(fast, languages));
   if (const ObservationList* kept = recent_.find(key)) return *kept;
   Result<ObservationList> observations = inner_->recognize(image, fast, languages);
   if (!observations) return observations;

@@ -19,12 +19,12 @@ class ReusingRecognizer : public TextRecognizer {
  public:
   struct Limits {
     std::size_t entries = 0;
-    /// Pixels (kept as the pictures themselves), descriptions and estimated observations.
+    /// Keys and estimated observations (the pictures themselves are not kept).
     std::size_t bytes = 0;
   };
-  /// Enough for a few hundred fields of a window enlarged to two pixels per point, or for one
-  /// whole such window of 2560 × 1440 pixels beside some fields.
-  static constexpr Limits kDefaultLimits{512, std::size_t(48) << 20};
+  /// Enough for a few hundred fields, or whole windows of a few hundred lines, in a few
+  /// megabytes at most.
+  static constexpr Limits kDefaultLimits{512, std::size_t(8) << 20};
 
   explicit ReusingRecognizer(std::unique_ptr<TextRecognizer> inner, Limits limits = kDefaultLimits);
 

@@ -99,23 +99,32 @@ TEST(ReusingRecognizer, KeepsTheMostRecentlyUsedWithinItsEntries) {
 }
 
 TEST(ReusingRecognizer, KeepsTheMostRecentlyUsedWithinItsBytes) {
-  // 64 × 64 pixels are 16 KiB; three fit in 56 KiB with their observations, four do not.
-  Counted recognizer({.entries = 100, .bytes = 56 << 10});
+  // What one reading costs (its key and observations; every reading here is alike): a bound of
+  // three and a half of them keeps three.
+  std::size_t cost = 0;
+  {
+    Counted one;
+    one.read(picture(64, 64));
+    cost = one.reusing->keptBytes();
+    ASSERT_GT(cost, 0u);
+  }
+  const std::size_t bound = 3 * cost + cost / 2;
+  Counted recognizer({.entries = 100, .bytes = bound});
   std::vector<Image> pictures;
   for (int i = 0; i < 4; ++i) pictures.push_back(picture(64, 64, static_cast<std::uint8_t>(i)));
   for (int i = 0; i < 4; ++i) recognizer.read(pictures[i]);
   EXPECT_EQ(recognizer.reusing->keptReadings(), 3u);
-  EXPECT_LE(recognizer.reusing->keptBytes(), std::size_t(56) << 10);
+  EXPECT_LE(recognizer.reusing->keptBytes(), bound);
   EXPECT_EQ(recognizer.read(pictures[3]), "4");
   EXPECT_EQ(recognizer.read(pictures[1]), "2");
   EXPECT_EQ(recognizer.read(pictures[0]), "5");  // the least recent went
   EXPECT_EQ(recognizer.calls(), 5u);
 
-  // A picture larger than the bound is read each time and pushes nothing out.
-  const Image huge = picture(128, 128);
-  EXPECT_EQ(recognizer.read(huge), "6");
-  EXPECT_EQ(recognizer.read(huge), "7");
-  EXPECT_EQ(recognizer.reusing->keptReadings(), 3u);
+  // A reading larger than the bound is made each time and kept nowhere.
+  Counted tiny({.entries = 100, .bytes = cost / 2});
+  EXPECT_EQ(tiny.read(pictures[0]), "1");
+  EXPECT_EQ(tiny.read(pictures[0]), "2");
+  EXPECT_EQ(tiny.reusing->keptReadings(), 0u);
 }
 
 TEST(ReusingRecognizer, PassesFailuresOnWithoutKeepingThem) {

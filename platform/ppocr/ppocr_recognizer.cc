@@ -101,7 +101,7 @@ void sortInReadingOrder(std::vector<cv::Rect>& lines) {
 }  // namespace
 
 PpocrRecognizer::PpocrRecognizer(std::string folder, LineMemory lineMemory)
-    : folder_(std::move(folder)), recentLines_(lineMemory.lines, lineMemory.bytes) {}
+    : folder_(std::move(folder)), recentLines_(lineMemory) {}
 
 Result<void> PpocrRecognizer::loadModels() {
   quietOpenCvOnce();

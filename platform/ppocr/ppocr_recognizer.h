@@ -27,12 +27,8 @@ namespace wintext {
 /// detector still runs over the whole picture, but only the lines that changed are read again.
 class PpocrRecognizer : public TextRecognizer {
  public:
-  /// How many recently read lines are remembered, and in how many bytes (their keys and what
-  /// they read as).
-  struct LineMemory {
-    std::size_t lines = 0;
-    std::size_t bytes = 0;
-  };
+  /// How many recently read lines are remembered, and in how many bytes.
+  using LineMemory = ReuseLimits;
   /// A few whole windows' worth of lines.
   static constexpr LineMemory kDefaultLineMemory{2048, std::size_t(8) << 20};
   /// Every line read afresh.

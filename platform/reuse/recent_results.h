@@ -9,17 +9,24 @@
 
 namespace wintext {
 
-/// The results of recent readings, by the exact pixels read: at most `maxEntries` of them and
-/// `maxBytes` bytes (each key, the value's estimated size and a fixed charge per entry); the least
-/// recently used go first. Lives in memory only. Not for concurrent use.
+/// How much a store of recent readings keeps at most.
+struct ReuseLimits {
+  std::size_t entries = 0;
+  /// Keys, estimated values and a fixed charge per entry (the pictures themselves are not kept).
+  std::size_t bytes = 0;
+};
+
+/// The results of recent readings, by the exact pixels read: at most `limits.entries` of them and
+/// `limits.bytes` bytes (each key, the value's estimated size and a fixed charge per entry); the
+/// least recently used go first. Lives in memory only. Not for concurrent use.
 template <class Value>
 class RecentResults {
  public:
   /// What an entry costs beside its key and value: the list and index nodes.
   static constexpr std::size_t kEntryOverhead = 256;
 
-  RecentResults(std::size_t maxEntries, std::size_t maxBytes)
-      : maxEntries_(maxEntries), maxBytes_(maxBytes) {}
+  explicit RecentResults(ReuseLimits limits)
+      : maxEntries_(limits.entries), maxBytes_(limits.bytes) {}
 
   /// The value stored under a key equal to `key`, which becomes the most recently used; null when
   /// there is none. Valid until the next call that stores.

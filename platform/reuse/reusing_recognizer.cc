@@ -27,7 +27,7 @@ std::size_t estimatedBytes(const ObservationList& observations) {
 }  // namespace
 
 ReusingRecognizer::ReusingRecognizer(std::unique_ptr<TextRecognizer> inner, Limits limits)
-    : inner_(std::move(inner)), recent_(limits.entries, limits.bytes) {}
+    : inner_(std::move(inner)), recent_(limits) {}
 
 Result<ObservationList> ReusingRecognizer::recognize(const Image& image, bool fast,
                                                      const std::vector<std::string>& languages) {

@@ -17,11 +17,7 @@ namespace wintext {
 /// and not kept. Not for concurrent use.
 class ReusingRecognizer : public TextRecognizer {
  public:
-  struct Limits {
-    std::size_t entries = 0;
-    /// Keys and estimated observations (the pictures themselves are not kept).
-    std::size_t bytes = 0;
-  };
+  using Limits = ReuseLimits;
   /// Enough for a few hundred fields, or whole windows of a few hundred lines, in a few
   /// megabytes at most.
   static constexpr Limits kDefaultLimits{512, std::size_t(8) << 20};

@@ -43,16 +43,9 @@ Result<LineRecognizer> LineRecognizer::load(const std::string& graphPath,
                                             const std::string& charactersPath) {
   Result<CharacterSet> characters = CharacterSet::load(charactersPath);
   if (!characters) return characters.error();
-  if (Result<void> present = checkModelFile(graphPath); !present) return present.error();
-  try {
-    cv::dnn::Net net = cv::dnn::readNetFromONNX(graphPath);
-    if (net.empty()) return unusableModelFile(graphPath, "no layers");
-    net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-    net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-    return LineRecognizer(std::move(net), std::move(*characters), graphPath);
-  } catch (const cv::Exception&) {
-    return unusableModelFile(graphPath, "not a recognition graph this build can load");
-  }
+  Result<cv::dnn::Net> net = loadModelGraph(graphPath, "recognition");
+  if (!net) return net.error();
+  return LineRecognizer(std::move(*net), std::move(*characters), graphPath);
 }
 
 Result<LineReading> LineRecognizer::read(const cv::Mat& bgrLine) {

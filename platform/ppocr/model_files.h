@@ -1,5 +1,7 @@
 #pragma once
 
+#include <opencv2/dnn.hpp>
+
 #include <string>
 
 #include "base/result.h"
@@ -25,5 +27,10 @@ Result<void> checkModelFile(const std::string& path);
 
 /// The description of a model file that exists but cannot be used.
 Error unusableModelFile(const std::string& path, const std::string& why);
+
+/// The graph at `path` loaded for OpenCV's own CPU backend. Fails, naming the file, when it is
+/// missing or is not a graph this build loads; `kind` ("detection", "recognition") says which
+/// graph was expected there.
+Result<cv::dnn::Net> loadModelGraph(const std::string& path, const std::string& kind);
 
 }  // namespace wintext

@@ -104,6 +104,7 @@ PpocrRecognizer::PpocrRecognizer(std::string folder, LineMemory lineMemory)
     : folder_(std::move(folder)), recentLines_(lineMemory) {}
 
 Result<void> PpocrRecognizer::loadModels() {
+  if (detector_ && lineRecognizer_) return {};
   quietOpenCvOnce();
   const ModelFiles files = ModelFiles::in(folder_);
   if (!detector_) {

@@ -103,16 +103,9 @@ cv::Rect2d unclip(const cv::Rect& kernel) {
 }  // namespace
 
 Result<TextDetector> TextDetector::load(const std::string& path) {
-  if (Result<void> present = checkModelFile(path); !present) return present.error();
-  try {
-    cv::dnn::Net net = cv::dnn::readNetFromONNX(path);
-    if (net.empty()) return unusableModelFile(path, "no layers");
-    net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-    net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-    return TextDetector(std::move(net));
-  } catch (const cv::Exception&) {
-    return unusableModelFile(path, "not a detection graph this build can load");
-  }
+  Result<cv::dnn::Net> net = loadModelGraph(path, "detection");
+  if (!net) return net.error();
+  return TextDetector(std::move(*net));
 }
 
 Result<std::vector<cv::Rect>> TextDetector::detect(const cv::Mat& bgr) {

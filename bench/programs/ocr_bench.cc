@@ -9,32 +9,25 @@
 // share of the request that is not recognition.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/defaults.h"
 #include "app/helper.h"
+#include "bench/programs/stopwatch.h"
 #include "platform/system_services.h"
 #include "reading/geometry.h"
 #include "window/find_window.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using wintext::bench::Clock;
+using wintext::bench::median;
+using wintext::bench::millisecondsSince;
 
 const std::vector<wintext::Rect> kRegions = {
     {16, 60, 400, 36}, {16, 96, 400, 36}, {890, 60, 300, 36}, {890, 96, 300, 36}};
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 }  // namespace
 

@@ -18,7 +18,6 @@
 // file name contains TEXT. Progress goes to standard error.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/error_reply.h"
+#include "bench/programs/stopwatch.h"
 #include "platform/image_functions.h"
 #include "platform/system_services.h"
 #include "platform/tesseract/tesseract_recognizer.h"
@@ -39,7 +39,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using wintext::bench::Clock;
+using wintext::bench::millisecondsSince;
 using RecognizerList =
     std::vector<std::pair<std::string, std::unique_ptr<wintext::TextRecognizer>>>;
 
@@ -124,10 +125,6 @@ std::optional<Options> parseOptions(int argc, char** argv) {
   }
   if (options.corpus.empty()) return std::nullopt;
   return options;
-}
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 /// Reads one region (or the whole image when `region` is empty) the way the helper does and

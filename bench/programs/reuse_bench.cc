@@ -23,7 +23,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +34,7 @@
 
 #include "app/defaults.h"
 #include "app/helper.h"
+#include "bench/programs/stopwatch.h"
 #include "platform/ppocr/model_files.h"
 #include "platform/ppocr/text_detector.h"
 #include "platform/system_services.h"
@@ -140,7 +140,9 @@ struct BenchHelper {
   std::unique_ptr<wintext::Helper> helper;
 };
 
-using Clock = std::chrono::steady_clock;
+using wintext::bench::Clock;
+using wintext::bench::median;
+using wintext::bench::millisecondsSince;
 
 /// Milliseconds the PP-OCR detector takes on the window as the whole-window request reads it.
 double detectionMs(BenchHelper& bench, wintext::TextDetector& detector) {
@@ -155,12 +157,7 @@ double detectionMs(BenchHelper& bench, wintext::TextDetector& detector) {
   cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
   const Clock::time_point start = Clock::now();
   if (!detector.detect(bgr)) std::exit(1);
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
+  return millisecondsSince(start);
 }
 
 std::string clock(int tenths) {

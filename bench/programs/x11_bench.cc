@@ -2,13 +2,12 @@
 // class "Bench720" and "Bench1080" through shared memory and through plain GetImage. Run by
 // bench/x11.sh, which sets up the display; prints one line per figure (medians).
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/programs/stopwatch.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_pixels.h"
 #include "platform/x11/x11_services.h"
@@ -20,14 +19,11 @@ namespace {
 double medianMs(int runs, const std::function<bool()>& run) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
-    auto start = std::chrono::steady_clock::now();
+    const wintext::bench::Clock::time_point start = wintext::bench::Clock::now();
     if (!run()) return -1;
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
+    times.push_back(wintext::bench::millisecondsSince(start));
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return wintext::bench::median(times);
 }
 
 /// Resident memory of this process in KiB.

@@ -2,17 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace wintext {
 namespace {
 
-/// Probabilities where each step puts `winner` on the given class and spreads the rest evenly.
+/// Scores (log-probabilities: their softmax gives the probabilities back) where each step puts
+/// `winner` on the given class and spreads the rest evenly.
 std::vector<float> stepsWinning(const std::vector<int>& winners, int classes, float winner = 0.9f) {
   std::vector<float> table;
   for (int best : winners) {
     for (int c = 0; c < classes; ++c) {
-      table.push_back(c == best ? winner : (1 - winner) / static_cast<float>(classes - 1));
+      table.push_back(std::log(c == best ? winner : (1 - winner) / static_cast<float>(classes - 1)));
     }
   }
   return table;
@@ -33,7 +35,17 @@ TEST(DecodeGreedy, CollapsesRunsDropsBlanksAndKeepsStepRanges) {
   EXPECT_EQ(decoded[2].classIndex, 2);
   EXPECT_EQ(decoded[2].firstStep, 6);
   EXPECT_EQ(decoded[2].lastStep, 7);
-  EXPECT_FLOAT_EQ(decoded[2].probability, 0.9f);
+  EXPECT_NEAR(decoded[2].probability, 0.9f, 1e-6);
+  EXPECT_NEAR(decoded[0].probability, 0.9f, 1e-6);
+}
+
+TEST(DecodeGreedy, ARunTakesTheProbabilityOfItsSurestStep) {
+  std::vector<float> table = stepsWinning({1, 1}, 6625, 0.6f);
+  const std::vector<float> sure = stepsWinning({1}, 6625, 0.97f);
+  std::copy(sure.begin(), sure.end(), table.begin() + 6625);
+  const std::vector<DecodedCharacter> decoded = decodeGreedy(table.data(), 2, 6625);
+  ASSERT_EQ(decoded.size(), 1u);
+  EXPECT_NEAR(decoded[0].probability, 0.97f, 1e-5);
 }
 
 TEST(DecodeGreedy, NothingFromBlanksOrNoSteps) {

@@ -37,6 +37,21 @@ cv::Mat prepareInput(const cv::Mat& bgrLine, double& widthScale) {
   return cv::dnn::blobFromImage(normalized);
 }
 
+/// The decoding reads the scores before the softmax; graphs made by an earlier version of the
+/// converter still end in one, and would give every character a near-zero probability.
+bool endsInSoftmax(cv::dnn::Net& net) {
+  const std::vector<int> outputs = net.getUnconnectedOutLayers();
+  if (outputs.size() != 1) return false;
+  cv::Ptr<cv::dnn::Layer> layer = net.getLayer(outputs[0]);
+  // The importer gives the graph's output a pass-through layer of its own.
+  while (layer->type == "Identity") {
+    const std::vector<cv::Ptr<cv::dnn::Layer>> inputs = net.getLayerInputs(net.getLayerId(layer->name));
+    if (inputs.size() != 1) return false;
+    layer = inputs[0];
+  }
+  return layer->type == "Softmax";
+}
+
 }  // namespace
 
 Result<LineRecognizer> LineRecognizer::load(const std::string& graphPath,
@@ -45,6 +60,7 @@ Result<LineRecognizer> LineRecognizer::load(const std::string& graphPath,
   if (!characters) return characters.error();
   Result<cv::dnn::Net> net = loadModelGraph(graphPath, "recognition");
   if (!net) return net.error();
+  if (endsInSoftmax(*net)) return unusableModelFile(graphPath, "it was converted for an older reader");
   return LineRecognizer(std::move(*net), std::move(*characters), graphPath);
 }
 

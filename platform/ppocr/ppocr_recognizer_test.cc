@@ -289,6 +289,12 @@ TEST(PpocrRecognizerTest, MissingOrDamagedModelsFailWithTheFileAndTheRemedy) {
        },
        "recognizer: cannot use the model file " + files.recognizer +
            ": its output does not match the character list" + remedy + " again)"},
+      {[&] {
+         copy(installed.characters, files.characters);
+         copy(WINTEXT_SOURCE_DIR "/tests/fixtures/scores-after-softmax.onnx", files.recognizer);
+       },
+       "recognizer: cannot use the model file " + files.recognizer +
+           ": it was converted for an older reader" + remedy + " again)"},
   };
   const Image image = testing::fixtureImage("latin.png");
   for (const Case& c : cases) {
@@ -300,7 +306,7 @@ TEST(PpocrRecognizerTest, MissingOrDamagedModelsFailWithTheFileAndTheRemedy) {
     EXPECT_EQ(observations.error(), Error::failure(c.description));
   }
   // Once the files are right, the same recogniser reads.
-  copy(installed.characters, files.characters);
+  copy(installed.recognizer, files.recognizer);
   PpocrRecognizer recognizer(scratch.path().string());
   Result<ObservationList> observations = recognizer.recognize(image, false, kLanguages);
   ASSERT_TRUE(observations.ok()) << observations.error().text();

@@ -8,8 +8,9 @@
 // Each round, in turn:
 //   fields  new pixels: all 8 fields show new texts, then an "ocr" request for them;
 //           static: the same request again, nothing changed;
-//   window  the clock "elapsed" of deck 1 ticks, then an "ocr" request for the whole window
-//   (reused);
+//   window  an "ocr" request for the whole window, so that the reusing helper has seen the fields'
+//           new texts (not timed); then the clock "elapsed" of deck 1 ticks, and an "ocr"
+//           request for the whole window (reused);
 //           the same pixels read by the helper that reads afresh (full);
 //           the same request again, nothing changed (static);
 //           the detector alone on the same picture, enlarged as the request enlarges it: the
@@ -221,6 +222,8 @@ int main(int argc, char** argv) {
     fieldsNew.push_back(reusing.ocrMs(fields));
     fieldsStatic.push_back(reusing.ocrMs(fields));
 
+    // Only the clock may differ from the whole window the reusing helper read last.
+    reusing.ocrMs(whole);
     window.show(kElapsed1, clock(5000 + round));
     windowTicked.push_back(reusing.ocrMs(whole));
     windowFull.push_back(fresh.ocrMs(whole));

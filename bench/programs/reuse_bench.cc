@@ -31,11 +31,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <opencv2/imgproc.hpp>
-
 #include "app/defaults.h"
 #include "app/helper.h"
 #include "bench/programs/stopwatch.h"
+#include "platform/ppocr/bgr_picture.h"
 #include "platform/ppocr/model_files.h"
 #include "platform/ppocr/text_detector.h"
 #include "platform/system_services.h"
@@ -151,11 +150,7 @@ double detectionMs(BenchHelper& bench, wintext::TextDetector& detector) {
   if (!target) std::exit(1);
   wintext::Result<wintext::Image> image = bench.helper->capture()->image(*target);
   if (!image) std::exit(1);
-  const wintext::Image enlarged = wintext::enlarge(*image, 2.0);
-  const cv::Mat rgba(enlarged.height(), enlarged.width(), CV_8UC4,
-                     const_cast<std::uint8_t*>(enlarged.rgba().data()));
-  cv::Mat bgr;
-  cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+  const cv::Mat bgr = wintext::bgrPicture(wintext::enlarge(*image, 2.0));
   const Clock::time_point start = Clock::now();
   if (!detector.detect(bgr)) std::exit(1);
   return millisecondsSince(start);

@@ -14,7 +14,8 @@ std::vector<float> stepsWinning(const std::vector<int>& winners, int classes, fl
   std::vector<float> table;
   for (int best : winners) {
     for (int c = 0; c < classes; ++c) {
-      table.push_back(std::log(c == best ? winner : (1 - winner) / static_cast<float>(classes - 1)));
+      table.push_back(
+          std::log(c == best ? winner : (1 - winner) / static_cast<float>(classes - 1)));
     }
   }
   return table;

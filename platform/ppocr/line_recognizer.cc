@@ -45,7 +45,8 @@ bool endsInSoftmax(cv::dnn::Net& net) {
   cv::Ptr<cv::dnn::Layer> layer = net.getLayer(outputs[0]);
   // The importer gives the graph's output a pass-through layer of its own.
   while (layer->type == "Identity") {
-    const std::vector<cv::Ptr<cv::dnn::Layer>> inputs = net.getLayerInputs(net.getLayerId(layer->name));
+    const std::vector<cv::Ptr<cv::dnn::Layer>> inputs =
+        net.getLayerInputs(net.getLayerId(layer->name));
     if (inputs.size() != 1) return false;
     layer = inputs[0];
   }
@@ -60,7 +61,9 @@ Result<LineRecognizer> LineRecognizer::load(const std::string& graphPath,
   if (!characters) return characters.error();
   Result<cv::dnn::Net> net = loadModelGraph(graphPath, "recognition");
   if (!net) return net.error();
-  if (endsInSoftmax(*net)) return unusableModelFile(graphPath, "it was converted for an older reader");
+  if (endsInSoftmax(*net)) {
+    return unusableModelFile(graphPath, "it was converted for an older reader");
+  }
   return LineRecognizer(std::move(*net), std::move(*characters), graphPath);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/ppocr/bgr_picture.h"
 #include "platform/ppocr/ink.h"
 #include "platform/ppocr/line_layout.h"
 #include "platform/ppocr/line_observation.h"
@@ -25,15 +26,6 @@ void quietOpenCvOnce() {
     cv::redirectError([](int, const char*, const char*, const char*, int, void*) { return 0; });
     cv::setNumThreads(1);
   });
-}
-
-cv::Mat bgrOf(const Image& image) {
-  // OpenCV only reads the pixels here; the Mat does not outlive the call.
-  const cv::Mat rgba(image.height(), image.width(), CV_8UC4,
-                     const_cast<std::uint8_t*>(image.rgba().data()));
-  cv::Mat bgr;
-  cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
-  return bgr;
 }
 
 /// A box around ink grown by about the margin the detector leaves around a line's ink.
@@ -123,7 +115,7 @@ Result<void> PpocrRecognizer::loadModels() {
 Result<ObservationList> PpocrRecognizer::recognize(const Image& image, bool,
                                                    const std::vector<std::string>&) {
   if (Result<void> loaded = loadModels(); !loaded) return loaded.error();
-  const cv::Mat bgr = bgrOf(image);
+  const cv::Mat bgr = bgrPicture(image);
   cv::Mat grey;
   cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
   const InkMap ink(grey);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/ppocr/bgr_picture.h"
 #include "platform/ppocr/model_files.h"
 #include "reading/read.h"
 #include "tests/support/fixture_image.h"
@@ -149,14 +150,6 @@ TEST(TextDetectorTest, FindsTheSameLinesWhateverShapeItReadBefore) {
   // With the runtime's layer fusion, a detector that had read one picture size found nothing in
   // pictures of another; each detection must match what a fresh detector finds.
   const std::string path = ModelFiles::in(modelDirectory()).detector;
-  auto bgr = [](const std::string& name) {
-    const Image image = testing::fixtureImage(name);
-    const cv::Mat rgba(image.height(), image.width(), CV_8UC4,
-                       const_cast<std::uint8_t*>(image.rgba().data()));
-    cv::Mat converted;
-    cv::cvtColor(rgba, converted, cv::COLOR_RGBA2BGR);
-    return converted;
-  };
   auto boxes = [](TextDetector& detector, const cv::Mat& picture) {
     Result<std::vector<cv::Rect>> found = detector.detect(picture);
     if (!found) throw std::runtime_error(found.error().text());
@@ -171,7 +164,7 @@ TEST(TextDetectorTest, FindsTheSameLinesWhateverShapeItReadBefore) {
     SCOPED_TRACE(name);
     Result<TextDetector> fresh = TextDetector::load(path);
     ASSERT_TRUE(fresh.ok());
-    const cv::Mat picture = bgr(name);
+    const cv::Mat picture = bgrPicture(testing::fixtureImage(name));
     const std::vector<cv::Rect> expected = boxes(*fresh, picture);
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(boxes(*reused, picture), expected);

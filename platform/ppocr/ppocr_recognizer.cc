@@ -142,18 +142,23 @@ Result<LaidOutLine> PpocrRecognizer::readLine(const cv::Mat& bgr, const cv::Mat&
   // The reading, the ink (measured against the line's own background) and the layout all come
   // from the pixels inside the box: those, with the box's shape, are the key.
   const cv::Mat picture = bgr(box);
-  PixelKey key(picture.ptr<std::uint8_t>(0), 3 * static_cast<std::size_t>(box.width),
-               picture.step[0], box.height, "");
-  if (const LaidOutLine* remembered = recentLines_.find(key)) return *remembered;
+  std::optional<PixelKey> key;
+  if (recentLines_.keepsAnything()) {
+    key.emplace(picture.ptr<std::uint8_t>(0), 3 * static_cast<std::size_t>(box.width),
+                picture.step[0], box.height, "");
+    if (const LaidOutLine* remembered = recentLines_.find(*key)) return *remembered;
+  }
 
   Result<LineReading> reading = lineRecognizer_->read(picture);
   if (!reading) return reading.error();
   ++linesRecognized_;
   LaidOutLine line =
       layOutLine(*reading, lineRecognizer_->characters(), LineInk(grey, box), box.height);
-  const std::size_t bytes =
-      sizeof(LaidOutLine) + line.text.size() + line.glyphs.size() * sizeof(PlacedGlyph);
-  if (recentLines_.keepsAnything()) recentLines_.store(key, line, bytes);
+  if (key) {
+    const std::size_t bytes =
+        sizeof(LaidOutLine) + line.text.size() + line.glyphs.size() * sizeof(PlacedGlyph);
+    recentLines_.store(std::move(*key), line, bytes);
+  }
   return line;
 }
 

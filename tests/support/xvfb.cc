@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -67,12 +68,11 @@ bool TestWindow::command(const std::string& line) {
 
 XvfbServer::XvfbServer(Options options) : options_(options) {
   if (const char* display = std::getenv("DISPLAY")) previousDisplay_ = display;
-  start(std::nullopt);
+  startOnFreeDisplay();
 }
 
 XvfbServer::~XvfbServer() {
   kill();
-  releaseDisplayNumber();
   if (previousDisplay_) {
     setenv("DISPLAY", previousDisplay_->c_str(), 1);
   } else {
@@ -80,11 +80,46 @@ XvfbServer::~XvfbServer() {
   }
 }
 
-bool XvfbServer::start(std::optional<int> displayNumber) {
+DisplayNumberClaim::DisplayNumberClaim(int number) {
+  std::string path = "/tmp/.wintext-test-display-" + std::to_string(number) + ".lock";
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (fd_ >= 0) number_ = number;
+}
+
+DisplayNumberClaim::~DisplayNumberClaim() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// Every test server takes its number through a claim held for the server's whole life, down-time
+// included: a number taken by whichever server asks first (as Xvfb's -displayfd does) would go to
+// a server of a test running in parallel as soon as this one is killed, and restart() would fail.
+// A number whose claim is free may still belong to a server outside the tests; Xvfb then refuses
+// it and the next one is tried.
+void XvfbServer::startOnFreeDisplay() {
+  constexpr int kFirstNumber = 20;
+  constexpr int kNumbersToTry = 400;
+  for (int number = kFirstNumber; number < kFirstNumber + kNumbersToTry; ++number) {
+    auto claim = std::make_unique<DisplayNumberClaim>(number);
+    if (!claim->held()) continue;
+    // A server that came up without its window manager keeps the number: that failure is
+    // reported, and another number would not mend it.
+    if (start(number, StartFailure::kQuiet) || !display_.empty()) {
+      claim_ = std::move(claim);
+      return;
+    }
+  }
+  ADD_FAILURE() << "Xvfb did not start on any of the displays :" << kFirstNumber
+                << " to :" << kFirstNumber + kNumbersToTry - 1;
+}
+
+bool XvfbServer::start(int displayNumber, StartFailure onFailure) {
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) return false;
-  std::vector<std::string> argv = {"Xvfb"};
-  if (displayNumber) argv.push_back(":" + std::to_string(*displayNumber));
+  std::vector<std::string> argv = {"Xvfb", ":" + std::to_string(displayNumber)};
   argv.insert(argv.end(), {"-displayfd", std::to_string(ready[1]), "-screen", "0", "1920x1080x24",
                            "-nolisten", "tcp", "-noreset"});
   if (!options_.composite) {
@@ -106,7 +141,8 @@ bool XvfbServer::start(std::optional<int> displayNumber) {
     number += ch;
   ::close(ready[0]);
   if (number.empty()) {
-    ADD_FAILURE() << "Xvfb did not start";
+    if (onFailure == StartFailure::kReported)
+      ADD_FAILURE() << "Xvfb did not start on :" << displayNumber;
     return false;
   }
   display_ = ":" + number;
@@ -179,33 +215,15 @@ void XvfbServer::kill() {
   // SIGTERM lets the server remove its lock file and socket, so none pile up in /tmp.
   server_->stop(SIGTERM);
   server_.reset();
-  reserveDisplayNumber();
-}
-
-// Servers of tests running in parallel take the lowest free display number, which would be this
-// one as soon as the server is gone; a lock file naming a live process (this one) keeps them off
-// it until restart() or the end of the test.
-void XvfbServer::reserveDisplayNumber() {
-  std::string path = "/tmp/.X" + display_.substr(1) + "-lock";
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-  if (fd < 0) return;
-  char pid[16];
-  int length = std::snprintf(pid, sizeof pid, "%10d\n", int(getpid()));
-  if (::write(fd, pid, length) == length) reservation_ = path;
-  ::close(fd);
-}
-
-void XvfbServer::releaseDisplayNumber() {
-  if (reservation_.empty()) return;
-  ::unlink(reservation_.c_str());
-  reservation_.clear();
 }
 
 bool XvfbServer::restart() {
-  int number = std::atoi(display_.c_str() + 1);
   kill();
-  releaseDisplayNumber();
-  return start(number);
+  if (!claim_) {
+    ADD_FAILURE() << "the server never started, so it has no display to start on again";
+    return false;
+  }
+  return start(claim_->number(), StartFailure::kReported);
 }
 
 }  // namespace wintext::testing

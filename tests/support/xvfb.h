@@ -50,6 +50,24 @@ class TestWindow {
   std::uint32_t id_ = 0;
 };
 
+/// The exclusive right, among the tests running at once, to an X display number: an flock on a
+/// file named after the number, given up when the claim is destroyed (or its process dies).
+class DisplayNumberClaim {
+ public:
+  explicit DisplayNumberClaim(int number);
+  ~DisplayNumberClaim();
+  DisplayNumberClaim(const DisplayNumberClaim&) = delete;
+  DisplayNumberClaim& operator=(const DisplayNumberClaim&) = delete;
+
+  /// False when another process holds the number (or the lock file could not be opened).
+  bool held() const { return fd_ >= 0; }
+  int number() const { return number_; }
+
+ private:
+  int fd_ = -1;
+  int number_ = -1;
+};
+
 /// A private X server for a test: Xvfb at 1920x1080x24 on a free display number, with or without
 /// Composite and the openbox window manager. While it lives, $DISPLAY of the test process (and of
 /// everything it starts) names it; the previous value comes back when it is destroyed. Destroying
@@ -89,20 +107,19 @@ class XvfbServer {
   bool restart();
 
  private:
-  bool start(std::optional<int> displayNumber);
+  enum class StartFailure { kReported, kQuiet };
+  void startOnFreeDisplay();
+  bool start(int displayNumber, StartFailure onFailure);
   bool waitForWindowManager();
-  void reserveDisplayNumber();
-  void releaseDisplayNumber();
 
   Options options_;
   std::string display_;
-  /// The lock file that keeps this display number free while the server is down.
-  std::string reservation_;
+  /// Keeps this display number from other tests' servers, also while the server is down.
+  std::unique_ptr<DisplayNumberClaim> claim_;
   std::optional<std::string> previousDisplay_;
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> windowManager_;
   std::vector<std::unique_ptr<TestWindow>> windows_;
 };
-
 
 }  // namespace wintext::testing

@@ -65,6 +65,11 @@ class TextRecognizer {
   /// with no model.
   virtual Result<ObservationList> recognize(const Image& image, bool fast,
                                             const std::vector<std::string>& languages) = 0;
+
+  /// Starts making ready, on a thread of its own, what recognitions will need (models that are slow
+  /// to load), and returns at once; a recognition waits only when it needs what is still loading.
+  /// A service calls it when it starts; recognisers with nothing slow to make ready do nothing.
+  virtual void prepare() {}
 };
 
 }  // namespace wintext

@@ -1,7 +1,12 @@
 // The image-file mode through the real binary: one reply line, the exit status, nothing on standard
 // error. Reads the rendered fixtures of tests/fixtures with the real recogniser.
 
+#include <cairo.h>
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +137,51 @@ TEST(ImageMode, MissingOrDamagedModelsAreAFailureReplyAndNothingOnStandardError)
   EXPECT_EQ(fast.err, "");
   EXPECT_EQ(json::parse(fast.out).at("regions").at(0).at("texts").at(0).at("t"),
             "Open Recent Files");
+}
+
+TEST(ImageMode, ADamagedRuntimeLibraryIsAFailureReplyAndTheFastLevelStillReads) {
+  // The library is looked for on LD_LIBRARY_PATH before the binary's run path.
+  ScratchDirectory libraries;
+  const std::string library = libraries.file("libonnxruntime.so.1");
+  const std::string failure =
+      "{\"error\":\"FAILED: recognizer: cannot use ONNX Runtime (libonnxruntime.so.1): ";
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    std::string why;
+  } cases[] = {
+      {"not a library", [&] { std::ofstream(library) << "not a library"; },
+       library + ": file too short"},
+      {"another library",
+       [&] {
+         // A shared library of another kind: cairo's, which the tests link.
+         Dl_info cairo{};
+         ASSERT_NE(dladdr(reinterpret_cast<void*>(&cairo_create), &cairo), 0);
+         std::filesystem::copy_file(cairo.dli_fname, library,
+                                    std::filesystem::copy_options::overwrite_existing);
+       },
+       "no OrtGetApiBase in it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    auto run = [&](const std::vector<std::string>& options) {
+      std::vector<std::string> arguments = {programPath("wintext"), "--image",
+                                            fixturePath("latin@2x.png")};
+      arguments.insert(arguments.end(), options.begin(), options.end());
+      return runProcess(
+          {.arguments = arguments, .environment = {{"LD_LIBRARY_PATH", libraries.path()}}});
+    };
+    ProcessOutcome accurate = run({});
+    EXPECT_EQ(accurate.out, failure + c.why + "\"}\n");
+    EXPECT_EQ(accurate.exitStatus, 1);
+    EXPECT_EQ(accurate.err, "");
+    ProcessOutcome fast = run({"--fast"});
+    EXPECT_EQ(fast.exitStatus, 0);
+    EXPECT_EQ(fast.err, "");
+    EXPECT_EQ(json::parse(fast.out).at("regions").at(0).at("texts").at(0).at("t"),
+              "Open Recent Files");
+  }
 }
 
 TEST(ImageMode, ImageAsTheLastArgumentStartsTheServiceMode) {

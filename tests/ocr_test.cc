@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/child_process.h"
 #include "tests/support/run_process.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/xvfb.h"
@@ -200,6 +204,36 @@ TEST(OcrCommandWindows, PixelsReadBeforeGetTheRepliesOfAFreshHelper) {
     const json fields = askPolling(requests[0]);
     EXPECT_EQ(regionTexts(fields).at(3), clock);
   }
+  EXPECT_TRUE(helper.running());
+}
+
+/// The processor time `pid` has used so far, all its threads together, in clock ticks.
+long processorTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // Fields after the command name (which may hold spaces), from the third: utime is the 14th.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::vector<std::string> values(std::istream_iterator<std::string>(fields), {});
+  return std::stol(values.at(11)) + std::stol(values.at(12));
+}
+
+TEST(OcrCommandWindows, AnIdleHelperUsesNoProcessorTimeAfterAReading) {
+  XvfbServer server({});
+  ASSERT_TRUE(server.running());
+  server.startWindow(playerWindow());
+  testing::ChildProcess helper({programPath("wintext")});
+  // A whole window: both nets run, each on the runtime's threads if it had any.
+  helper.writeLine(R"({"cmd":"ocr","owner":"Player"})");
+  std::optional<std::string> reply = helper.readLine(std::chrono::seconds(60));
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(json::parse(*reply).value("running", false)) << *reply;
+
+  const long before = processorTicks(helper.pid());
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // A thread that spun or woke up to poll would use a good part of the 300 ticks; one tick may
+  // still fall to the reply's last instructions.
+  EXPECT_LE(processorTicks(helper.pid()) - before, 1);
   EXPECT_TRUE(helper.running());
 }
 

@@ -24,4 +24,9 @@ Result<ObservationList> RecognizerRouter::recognize(const Image& image, bool fas
   return tesseract_->recognize(image, fast, languages);
 }
 
+void RecognizerRouter::prepare() {
+  ppocr_->prepare();
+  tesseract_->prepare();
+}
+
 }  // namespace wintext

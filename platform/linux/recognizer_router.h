@@ -22,6 +22,7 @@ class RecognizerRouter : public TextRecognizer {
 
   Result<ObservationList> recognize(const Image& image, bool fast,
                                     const std::vector<std::string>& languages) override;
+  void prepare() override;
 
  private:
   std::unique_ptr<TextRecognizer> ppocr_;

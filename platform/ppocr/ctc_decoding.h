@@ -15,11 +15,10 @@ struct DecodedCharacter {
   float probability = 0;
 };
 
-/// Greedy CTC decoding of `steps` × `classes` scores (row-major, one row per time step; the model's
-/// output before its softmax): the best class of each step, runs of one class collapsed into one
-/// character, the blank class 0 dropped. A blank between two runs of one class keeps them two
-/// characters ("ll"). Probabilities come from the softmax of the steps that hold a character: the
-/// others are most of the line and need only their best class.
-std::vector<DecodedCharacter> decodeGreedy(const float* scores, int steps, int classes);
+/// Greedy CTC decoding of `steps` × `classes` probabilities (row-major, one row per time step; the
+/// recognition model's output after its softmax): the best class of each step, runs of one class
+/// collapsed into one character, the blank class 0 dropped. A blank between two runs of one class
+/// keeps them two characters ("ll").
+std::vector<DecodedCharacter> decodeGreedy(const float* probabilities, int steps, int classes);
 
 }  // namespace wintext

@@ -2,20 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 namespace wintext {
 namespace {
 
-/// Scores (log-probabilities: their softmax gives the probabilities back) where each step puts
-/// `winner` on the given class and spreads the rest evenly.
+/// Probabilities where each step puts `winner` on the given class and spreads the rest evenly.
 std::vector<float> stepsWinning(const std::vector<int>& winners, int classes, float winner = 0.9f) {
   std::vector<float> table;
   for (int best : winners) {
     for (int c = 0; c < classes; ++c) {
-      table.push_back(
-          std::log(c == best ? winner : (1 - winner) / static_cast<float>(classes - 1)));
+      table.push_back(c == best ? winner : (1 - winner) / static_cast<float>(classes - 1));
     }
   }
   return table;

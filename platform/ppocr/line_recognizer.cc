@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ppocr/channel_planes.h"
 #include "platform/ppocr/model_files.h"
 
 namespace wintext {
@@ -17,12 +18,21 @@ constexpr int kMinWidth = 8;
 /// And at most this wide, which holds a few hundred characters.
 constexpr int kMaxWidth = 3200;
 
+/// The line as the model reads it: 1 × 3 × kHeight × width.
+struct LineInput {
+  std::vector<float> planes;
+  std::vector<std::int64_t> shape;
+  /// The model's columns per column of the line.
+  double widthScale = 1;
+};
+
 /// The line scaled to the model's height, padded on the right with its own background to the next
 /// whole time step (and to kMinWidth), normalised to [-1, 1].
-cv::Mat prepareInput(const cv::Mat& bgrLine, double& widthScale) {
+LineInput prepareInput(const cv::Mat& bgrLine) {
+  LineInput input;
   const double scale = static_cast<double>(LineRecognizer::kHeight) / bgrLine.rows;
   const int width = std::clamp(static_cast<int>(std::lround(bgrLine.cols * scale)), 1, kMaxWidth);
-  widthScale = static_cast<double>(width) / bgrLine.cols;
+  input.widthScale = static_cast<double>(width) / bgrLine.cols;
   cv::Mat resized;
   cv::resize(bgrLine, resized, cv::Size(width, LineRecognizer::kHeight), 0, 0, cv::INTER_LINEAR);
   const int padded =
@@ -34,23 +44,26 @@ cv::Mat prepareInput(const cv::Mat& bgrLine, double& widthScale) {
   cv::Mat normalized;
   resized.convertTo(normalized, CV_32FC3, 2.0 / 255, -1.0);
   if (padded > width) normalized.colRange(width, padded).setTo(cv::Scalar(0, 0, 0));
-  return cv::dnn::blobFromImage(normalized);
+  input.shape = {1, 3, LineRecognizer::kHeight, padded};
+  input.planes = channelPlanes(normalized);
+  return input;
 }
 
-/// The decoding reads the scores before the softmax; graphs made by an earlier version of the
-/// converter still end in one, and would give every character a near-zero probability.
-bool endsInSoftmax(cv::dnn::Net& net) {
-  const std::vector<int> outputs = net.getUnconnectedOutLayers();
-  if (outputs.size() != 1) return false;
-  cv::Ptr<cv::dnn::Layer> layer = net.getLayer(outputs[0]);
-  // The importer gives the graph's output a pass-through layer of its own.
-  while (layer->type == "Identity") {
-    const std::vector<cv::Ptr<cv::dnn::Layer>> inputs =
-        net.getLayerInputs(net.getLayerId(layer->name));
-    if (inputs.size() != 1) return false;
-    layer = inputs[0];
+/// The decoding reads probabilities: the graphs as the model package ships them end in a softmax.
+/// Graphs rewritten for an earlier reader end before it, and would give every line nonsense
+/// confidences.
+bool givesProbabilities(const GraphOutput& output) {
+  const std::int64_t steps = output.shape[1], classes = output.shape[2];
+  for (std::int64_t step = 0; step < steps; ++step) {
+    const float* row = output.data() + step * classes;
+    double sum = 0;
+    for (std::int64_t c = 0; c < classes; ++c) {
+      if (row[c] < 0 || row[c] > 1) return false;
+      sum += row[c];
+    }
+    if (std::abs(sum - 1) > 1e-3) return false;
   }
-  return layer->type == "Softmax";
+  return true;
 }
 
 }  // namespace
@@ -59,30 +72,40 @@ Result<LineRecognizer> LineRecognizer::load(const std::string& graphPath,
                                             const std::string& charactersPath) {
   Result<CharacterSet> characters = CharacterSet::load(charactersPath);
   if (!characters) return characters.error();
-  Result<cv::dnn::Net> net = loadModelGraph(graphPath, "recognition");
-  if (!net) return net.error();
-  if (endsInSoftmax(*net)) {
+  Result<OnnxGraph> graph = OnnxGraph::load(graphPath, "recognition");
+  if (!graph) return graph.error();
+  LineRecognizer recognizer(std::move(*graph), std::move(*characters), graphPath);
+  // One blank line of the narrowest width shows what the graph gives.
+  Result<GraphOutput> output =
+      recognizer.run(cv::Mat(kHeight, kMinWidth, CV_8UC3, cv::Scalar::all(255)));
+  if (!output) return output.error();
+  if (!givesProbabilities(*output)) {
     return unusableModelFile(graphPath, "it was converted for an older reader");
   }
-  return LineRecognizer(std::move(*net), std::move(*characters), graphPath);
+  return recognizer;
+}
+
+Result<GraphOutput> LineRecognizer::run(const cv::Mat& bgrLine, double* widthScale) {
+  LineInput input = prepareInput(bgrLine);
+  if (widthScale) *widthScale = input.widthScale;
+  Result<GraphOutput> output = graph_.run(input.planes, input.shape);
+  if (!output) return output.error();
+  // 1 × steps × classes.
+  const std::vector<std::int64_t>& shape = output->shape;
+  if (shape.size() != 3 || shape[0] != 1 || shape[2] != characters_.classCount()) {
+    return unusableModelFile(graphPath_, "its output does not match the character list");
+  }
+  return output;
 }
 
 Result<LineReading> LineRecognizer::read(const cv::Mat& bgrLine) {
   double widthScale = 1;
-  const cv::Mat blob = prepareInput(bgrLine, widthScale);
-  cv::Mat output;
-  try {
-    net_.setInput(blob);
-    output = net_.forward();
-  } catch (const cv::Exception&) {
-    return Error::failure("recognizer: line recognition failed");
-  }
-  // 1 × steps × classes.
-  if (output.dims != 3 || output.size[0] != 1 || output.size[2] != characters_.classCount()) {
-    return unusableModelFile(graphPath_, "its output does not match the character list");
-  }
+  Result<GraphOutput> output = run(bgrLine, &widthScale);
+  if (!output) return output.error();
+  const std::vector<std::int64_t>& shape = output->shape;
   LineReading reading;
-  reading.characters = decodeGreedy(output.ptr<float>(), output.size[1], output.size[2]);
+  reading.characters =
+      decodeGreedy(output->data(), static_cast<int>(shape[1]), static_cast<int>(shape[2]));
   reading.stepWidth = kColumnsPerStep / widthScale;
   // Characters the padding gave rise to lie beyond the line.
   const double lineWidth = bgrLine.cols;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <opencv2/core.hpp>
-#include <opencv2/dnn.hpp>
 
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "base/result.h"
 #include "platform/ppocr/character_set.h"
 #include "platform/ppocr/ctc_decoding.h"
+#include "platform/ppocr/onnx_graph.h"
 
 namespace wintext {
 
@@ -25,7 +25,7 @@ struct LineReading {
 /// pixels high). One net serves every line width.
 class LineRecognizer {
  public:
-  /// Loads the converted recognition graph and its character list. Fails with a description naming
+  /// Loads the recognition graph and its character list. Fails with a description naming
   /// the file.
   static Result<LineRecognizer> load(const std::string& graphPath,
                                      const std::string& charactersPath);
@@ -39,12 +39,16 @@ class LineRecognizer {
   static constexpr int kHeight = 48;
 
  private:
-  LineRecognizer(cv::dnn::Net net, CharacterSet characters, std::string graphPath)
-      : net_(std::move(net)),
+  /// The graph's output for `bgrLine`, checked against the character list; `widthScale` receives
+  /// the model's columns per column of the line.
+  Result<GraphOutput> run(const cv::Mat& bgrLine, double* widthScale = nullptr);
+
+  LineRecognizer(OnnxGraph graph, CharacterSet characters, std::string graphPath)
+      : graph_(std::move(graph)),
         characters_(std::move(characters)),
         graphPath_(std::move(graphPath)) {}
 
-  cv::dnn::Net net_;
+  OnnxGraph graph_;
   CharacterSet characters_;
   std::string graphPath_;
 };

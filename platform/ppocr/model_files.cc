@@ -35,17 +35,4 @@ Error unusableModelFile(const std::string& path, const std::string& why) {
                         kInstallHint + " again)");
 }
 
-Result<cv::dnn::Net> loadModelGraph(const std::string& path, const std::string& kind) {
-  if (Result<void> present = checkModelFile(path); !present) return present.error();
-  try {
-    cv::dnn::Net net = cv::dnn::readNetFromONNX(path);
-    if (net.empty()) return unusableModelFile(path, "no layers");
-    net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-    net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-    return net;
-  } catch (const cv::Exception&) {
-    return unusableModelFile(path, "not a " + kind + " graph this build can load");
-  }
-}
-
 }  // namespace wintext

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <opencv2/dnn.hpp>
-
 #include <string>
 
 #include "base/result.h"
@@ -10,8 +8,8 @@ namespace wintext {
 
 /// The files of the PP-OCR models in one folder, as scripts/install-models installs them.
 struct ModelFiles {
-  std::string detector;    ///< DB text detection graph, converted for OpenCV
-  std::string recognizer;  ///< line recognition graph, converted for OpenCV
+  std::string detector;    ///< DB text detection graph
+  std::string recognizer;  ///< line recognition graph, ending in its softmax
   std::string characters;  ///< the recogniser's character list, one per line
 
   static ModelFiles in(const std::string& folder);
@@ -27,10 +25,5 @@ Result<void> checkModelFile(const std::string& path);
 
 /// The description of a model file that exists but cannot be used.
 Error unusableModelFile(const std::string& path, const std::string& why);
-
-/// The graph at `path` loaded for OpenCV's own CPU backend. Fails, naming the file, when it is
-/// missing or is not a graph this build loads; `kind` ("detection", "recognition") says which
-/// graph was expected there.
-Result<cv::dnn::Net> loadModelGraph(const std::string& path, const std::string& kind);
 
 }  // namespace wintext

@@ -11,14 +11,13 @@
 #include "platform/ppocr/ink.h"
 #include "platform/ppocr/line_layout.h"
 #include "platform/ppocr/line_observation.h"
-#include "platform/ppocr/model_files.h"
 
 namespace wintext {
 namespace {
 
 /// OpenCV logs and reports errors on its own; the helper never writes to standard error. One
-/// thread: the models' layers are small, so a second thread gains little on a two-core machine
-/// and takes the core the parent application needs.
+/// thread: the picture functions work on small pictures, and a second thread would take the core
+/// the parent application needs.
 void quietOpenCvOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -93,35 +92,19 @@ void sortInReadingOrder(std::vector<cv::Rect>& lines) {
 }  // namespace
 
 PpocrRecognizer::PpocrRecognizer(std::string folder, LineMemory lineMemory)
-    : folder_(std::move(folder)), recentLines_(lineMemory) {}
-
-Result<void> PpocrRecognizer::loadModels() {
-  if (detector_ && lineRecognizer_) return {};
-  quietOpenCvOnce();
-  const ModelFiles files = ModelFiles::in(folder_);
-  if (!detector_) {
-    Result<TextDetector> detector = TextDetector::load(files.detector);
-    if (!detector) return detector.error();
-    detector_.emplace(std::move(*detector));
-  }
-  if (!lineRecognizer_) {
-    Result<LineRecognizer> lines = LineRecognizer::load(files.recognizer, files.characters);
-    if (!lines) return lines.error();
-    lineRecognizer_.emplace(std::move(*lines));
-  }
-  return {};
-}
+    : models_(std::move(folder)), recentLines_(lineMemory) {}
 
 Result<ObservationList> PpocrRecognizer::recognize(const Image& image, bool,
                                                    const std::vector<std::string>&) {
-  if (Result<void> loaded = loadModels(); !loaded) return loaded.error();
+  quietOpenCvOnce();
+  if (Result<void> loaded = models_.ready(); !loaded) return loaded.error();
   const cv::Mat bgr = bgrPicture(image);
   cv::Mat grey;
   cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
   const InkMap ink(grey);
   if (ink.blank()) return ObservationList{};
 
-  Result<LinesToRead> found = linesToRead(*detector_, bgr, ink);
+  Result<LinesToRead> found = linesToRead(models_.detector(), bgr, ink);
   if (!found) return found.error();
   std::vector<cv::Rect> lines = std::move(found->boxes);
   sortInReadingOrder(lines);
@@ -149,11 +132,11 @@ Result<LaidOutLine> PpocrRecognizer::readLine(const cv::Mat& bgr, const cv::Mat&
     if (const LaidOutLine* remembered = recentLines_.find(*key)) return *remembered;
   }
 
-  Result<LineReading> reading = lineRecognizer_->read(picture);
+  Result<LineReading> reading = models_.lineRecognizer().read(picture);
   if (!reading) return reading.error();
   ++linesRecognized_;
   LaidOutLine line =
-      layOutLine(*reading, lineRecognizer_->characters(), LineInk(grey, box), box.height);
+      layOutLine(*reading, models_.lineRecognizer().characters(), LineInk(grey, box), box.height);
   if (key) {
     const std::size_t bytes =
         sizeof(LaidOutLine) + line.text.size() + line.glyphs.size() * sizeof(PlacedGlyph);

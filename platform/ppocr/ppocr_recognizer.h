@@ -7,7 +7,7 @@
 
 #include "platform/ppocr/line_layout.h"
 #include "platform/ppocr/line_recognizer.h"
-#include "platform/ppocr/text_detector.h"
+#include "platform/ppocr/ppocr_models.h"
 #include "platform/reuse/recent_results.h"
 #include "platform/text_recognizer.h"
 
@@ -18,9 +18,9 @@ namespace wintext {
 /// the ink. A picture in which the detector finds nothing, such as a lone character or a short
 /// badge, is read from the box around its ink.
 ///
-/// The models are loaded at the first recognition and kept; a failed load is tried again at the
-/// next. Both levels read the same way, and the language list is not consulted: the models read
-/// Chinese and English together. Not for concurrent use.
+/// The models are loaded at the first recognition, or from prepare() on, and kept; a failed load
+/// is tried again at the next. Both levels read the same way, and the language list is not
+/// consulted: the models read Chinese and English together. Not for concurrent use.
 ///
 /// What a line reads as depends on the line picture's pixels alone, so the recogniser remembers
 /// the lines it read recently by their exact pixels: in a window polled while one clock ticks, the
@@ -34,23 +34,21 @@ class PpocrRecognizer : public TextRecognizer {
   /// Every line read afresh.
   static constexpr LineMemory kNoLineMemory{0, 0};
 
-  /// `folder` holds the converted models (see ModelFiles).
+  /// `folder` holds the models (see ModelFiles).
   explicit PpocrRecognizer(std::string folder, LineMemory lineMemory = kDefaultLineMemory);
 
   Result<ObservationList> recognize(const Image& image, bool fast,
                                     const std::vector<std::string>& languages) override;
+  void prepare() override { models_.loadInBackground(); }
 
   /// The lines the recognition model has read so far; lines remembered are not counted.
   std::size_t linesRecognized() const { return linesRecognized_; }
 
  private:
-  Result<void> loadModels();
   /// The line at `box` of the picture, read or remembered.
   Result<LaidOutLine> readLine(const cv::Mat& bgr, const cv::Mat& grey, const cv::Rect& box);
 
-  std::string folder_;
-  std::optional<TextDetector> detector_;
-  std::optional<LineRecognizer> lineRecognizer_;
+  PpocrModels models_;
   /// Laid out in the line picture's own pixels, so that a line is reused wherever it sits.
   RecentResults<LaidOutLine> recentLines_;
   std::size_t linesRecognized_ = 0;

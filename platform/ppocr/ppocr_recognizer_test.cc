@@ -14,6 +14,7 @@
 #include "reading/read.h"
 #include "tests/support/fixture_image.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/stderr_capture.h"
 
 namespace wintext {
 namespace {
@@ -284,7 +285,7 @@ TEST(PpocrRecognizerTest, MissingOrDamagedModelsFailWithTheFileAndTheRemedy) {
            ": its output does not match the character list" + remedy + " again)"},
       {[&] {
          copy(installed.characters, files.characters);
-         copy(WINTEXT_SOURCE_DIR "/tests/fixtures/scores-after-softmax.onnx", files.recognizer);
+         copy(WINTEXT_SOURCE_DIR "/tests/fixtures/scores-without-softmax.onnx", files.recognizer);
        },
        "recognizer: cannot use the model file " + files.recognizer +
            ": it was converted for an older reader" + remedy + " again)"},
@@ -293,10 +294,13 @@ TEST(PpocrRecognizerTest, MissingOrDamagedModelsFailWithTheFileAndTheRemedy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);
     c.arrange();
+    // The runtime warns about some graphs (the last one's unused initializer) as it loads them.
+    const testing::StderrCapture stderrCapture;
     PpocrRecognizer recognizer(scratch.path().string());
     Result<ObservationList> observations = recognizer.recognize(image, false, kLanguages);
     ASSERT_FALSE(observations.ok());
     EXPECT_EQ(observations.error(), Error::failure(c.description));
+    EXPECT_EQ(stderrCapture.text(), "");
   }
   // Once the files are right, the same recogniser reads.
   copy(installed.recognizer, files.recognizer);

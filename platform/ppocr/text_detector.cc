@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ppocr/model_files.h"
+#include "platform/ppocr/channel_planes.h"
 
 namespace wintext {
 namespace {
@@ -54,7 +54,8 @@ int roundUpToStride(int value) {
 /// The picture as the detector reads it: scaled to at most kMaxSide, a margin of background around
 /// it, sides rounded up to the stride, normalised with the ImageNet mean and deviation.
 struct DetectorInput {
-  cv::Mat blob;
+  std::vector<float> planes;  ///< 1 × 3 × height × width
+  std::vector<std::int64_t> shape;
   double scale = 1;
 };
 
@@ -78,7 +79,8 @@ DetectorInput prepareInput(const cv::Mat& bgr) {
   padded.convertTo(normalized, CV_32FC3, 1.0 / 255);
   cv::subtract(normalized, cv::Scalar(0.485, 0.456, 0.406), normalized);
   cv::divide(normalized, cv::Scalar(0.229, 0.224, 0.225), normalized);
-  input.blob = cv::dnn::blobFromImage(normalized);
+  input.shape = {1, 3, height, width};
+  input.planes = channelPlanes(normalized);
   return input;
 }
 
@@ -103,25 +105,20 @@ cv::Rect2d unclip(const cv::Rect& kernel) {
 }  // namespace
 
 Result<TextDetector> TextDetector::load(const std::string& path) {
-  Result<cv::dnn::Net> net = loadModelGraph(path, "detection");
-  if (!net) return net.error();
-  return TextDetector(std::move(*net));
+  Result<OnnxGraph> graph = OnnxGraph::load(path, "detection");
+  if (!graph) return graph.error();
+  return TextDetector(std::move(*graph));
 }
 
 Result<std::vector<cv::Rect>> TextDetector::detect(const cv::Mat& bgr) {
-  const DetectorInput input = prepareInput(bgr);
-  cv::Mat output;
-  try {
-    net_.setInput(input.blob);
-    output = net_.forward();
-  } catch (const cv::Exception&) {
-    return Error::failure("recognizer: text detection failed");
-  }
-  if (output.dims != 4 || output.size[1] != 1 || output.size[2] != input.blob.size[2] ||
-      output.size[3] != input.blob.size[3]) {
+  DetectorInput input = prepareInput(bgr);
+  Result<GraphOutput> output = graph_.run(input.planes, input.shape);
+  if (!output) return output.error();
+  if (output->shape != std::vector<std::int64_t>{1, 1, input.shape[2], input.shape[3]}) {
     return Error::failure("recognizer: the detection model gave a map of unexpected shape");
   }
-  const cv::Mat probability(output.size[2], output.size[3], CV_32F, output.ptr<float>());
+  const cv::Mat probability(static_cast<int>(input.shape[2]), static_cast<int>(input.shape[3]),
+                            CV_32F, const_cast<float*>(output->data()));
   cv::Mat kernels = probability > kKernelThreshold;
   std::vector<std::vector<cv::Point>> contours;
   cv::findContours(kernels, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <opencv2/core.hpp>
-#include <opencv2/dnn.hpp>
 
 #include <string>
 #include <vector>
 
 #include "base/result.h"
+#include "platform/ppocr/onnx_graph.h"
 
 namespace wintext {
 
@@ -15,7 +15,7 @@ namespace wintext {
 /// shrink lines by. Lines far apart on one row come out as separate boxes.
 class TextDetector {
  public:
-  /// Loads the converted detection graph. Fails with a description naming the file.
+  /// Loads the detection graph. Fails with a description naming the file.
   static Result<TextDetector> load(const std::string& path);
 
   /// The boxes of the text lines of `bgr` (8-bit, 3 channels), in its pixels and inside it, in no
@@ -29,9 +29,9 @@ class TextDetector {
   static constexpr int kMaxSide = 1280;
 
  private:
-  explicit TextDetector(cv::dnn::Net net) : net_(std::move(net)) {}
+  explicit TextDetector(OnnxGraph graph) : graph_(std::move(graph)) {}
 
-  cv::dnn::Net net_;
+  OnnxGraph graph_;
 };
 
 }  // namespace wintext

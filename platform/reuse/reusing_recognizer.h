@@ -26,6 +26,7 @@ class ReusingRecognizer : public TextRecognizer {
 
   Result<ObservationList> recognize(const Image& image, bool fast,
                                     const std::vector<std::string>& languages) override;
+  void prepare() override { inner_->prepare(); }
 
   /// The readings kept now.
   std::size_t keptReadings() const { return recent_.size(); }

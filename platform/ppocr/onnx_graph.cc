@@ -1,0 +1,65 @@
+#include "platform/ppocr/onnx_graph.h"
+
+#include <onnxruntime_session_options_config_keys.h>
+
+#include "platform/ppocr/model_files.h"
+
+namespace wintext {
+namespace {
+
+Ort::SessionOptions sessionOptions() {
+  Ort::SessionOptions options;
+  options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+  // One thread, the caller's: the layers are small, and a second thread would take the core the
+  // parent application needs. Without spinning, nothing runs between requests.
+  options.SetIntraOpNumThreads(1);
+  options.SetExecutionMode(ExecutionMode::ORT_SEQUENTIAL);
+  options.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
+  options.AddConfigEntry(kOrtSessionOptionsConfigAllowInterOpSpinning, "0");
+  return options;
+}
+
+}  // namespace
+
+Result<OnnxGraph> OnnxGraph::load(const std::string& path, const std::string& kind) {
+  if (Result<void> present = checkModelFile(path); !present) return present.error();
+  Result<Ort::Env*> runtime = onnxRuntime();
+  if (!runtime) return runtime.error();
+  try {
+    Ort::Session session(**runtime, path.c_str(), sessionOptions());
+    if (session.GetInputCount() != 1 || session.GetOutputCount() != 1) {
+      return unusableModelFile(path, "not a " + kind + " graph (inputs or outputs other than one)");
+    }
+    Ort::AllocatorWithDefaultOptions allocator;
+    std::string input = session.GetInputNameAllocated(0, allocator).get();
+    std::string output = session.GetOutputNameAllocated(0, allocator).get();
+    return OnnxGraph(std::move(session), std::move(input), std::move(output));
+  } catch (const Ort::Exception&) {
+    return unusableModelFile(path, "not a " + kind + " graph this build can load");
+  }
+}
+
+Result<GraphOutput> OnnxGraph::run(std::vector<float>& input,
+                                   const std::vector<std::int64_t>& shape) {
+  try {
+    const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
+    const Ort::Value tensor = Ort::Value::CreateTensor<float>(memory, input.data(), input.size(),
+                                                              shape.data(), shape.size());
+    const char* inputName = inputName_.c_str();
+    const char* outputName = outputName_.c_str();
+    std::vector<Ort::Value> outputs =
+        session_.Run(Ort::RunOptions{nullptr}, &inputName, &tensor, 1, &outputName, 1);
+    GraphOutput output;
+    const Ort::TensorTypeAndShapeInfo info = outputs[0].GetTensorTypeAndShapeInfo();
+    if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
+      return Error::failure("recognizer: the graph gave no float tensor");
+    }
+    output.shape = info.GetShape();
+    output.value = std::move(outputs[0]);
+    return output;
+  } catch (const Ort::Exception& error) {
+    return Error::failure(std::string("recognizer: the graph failed to run: ") + error.what());
+  }
+}
+
+}  // namespace wintext

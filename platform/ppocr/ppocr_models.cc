@@ -1,0 +1,40 @@
+#include "platform/ppocr/ppocr_models.h"
+
+#include "platform/ppocr/model_files.h"
+
+namespace wintext {
+
+PpocrModels::~PpocrModels() {
+  if (loader_.joinable()) loader_.join();
+}
+
+PpocrModels::Loaded PpocrModels::load(const std::string& folder) {
+  const ModelFiles files = ModelFiles::in(folder);
+  return {TextDetector::load(files.detector),
+          LineRecognizer::load(files.recognizer, files.characters)};
+}
+
+void PpocrModels::loadInBackground() {
+  if ((detector_ && lineRecognizer_) || loading_.valid()) return;
+  if (loader_.joinable()) loader_.join();
+  std::packaged_task<Loaded()> task([folder = folder_] { return load(folder); });
+  loading_ = task.get_future();
+  loader_ = std::thread(std::move(task));
+}
+
+Result<void> PpocrModels::ready() {
+  if (detector_ && lineRecognizer_) return {};
+  if (loading_.valid()) return keep(loading_.get());
+  return keep(load(folder_));
+}
+
+Result<void> PpocrModels::keep(Loaded loaded) {
+  // The detector's failure is reported first, as the folder's first file.
+  if (!loaded.detector) return loaded.detector.error();
+  if (!loaded.lineRecognizer) return loaded.lineRecognizer.error();
+  detector_.emplace(std::move(*loaded.detector));
+  lineRecognizer_.emplace(std::move(*loaded.lineRecognizer));
+  return {};
+}
+
+}  // namespace wintext

@@ -10,8 +10,12 @@ PpocrModels::~PpocrModels() {
 
 PpocrModels::Loaded PpocrModels::load(const std::string& folder) {
   const ModelFiles files = ModelFiles::in(folder);
-  return {TextDetector::load(files.detector),
-          LineRecognizer::load(files.recognizer, files.characters)};
+  // The two sessions are made side by side: making one is mostly work on one thread, and the
+  // first reading waits for the slower of the two instead of for both in turn.
+  std::future<Result<TextDetector>> detector =
+      std::async(std::launch::async, [&files] { return TextDetector::load(files.detector); });
+  Result<LineRecognizer> lineRecognizer = LineRecognizer::load(files.recognizer, files.characters);
+  return {detector.get(), std::move(lineRecognizer)};
 }
 
 void PpocrModels::loadInBackground() {

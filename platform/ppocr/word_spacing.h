@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/ppocr/glyph_text.h"
+#include "platform/ppocr/ink_snapping.h"
+
+namespace wintext {
+
+/// The height of the line's font (its em) from the height of the line's ink and the glyphs read:
+/// ink that reaches from ascender to descender is taller, for the same font, than ink of lower case
+/// letters alone. Gaps measured in ems mean the same in "BPM" as in "anyone".
+double emHeight(const std::vector<Glyph>& glyphs, double inkHeight);
+
+/// Whether a space goes before each glyph (never before the first): one entry per glyph. Spaces
+/// come from the gaps between neighbouring glyphs' ink (`spans`, one per glyph) in ems of the
+/// line's font, and from the spaces the recogniser read: between Latin words, at a Latin/CJK
+/// boundary with a gap, never between CJK characters, next to full-width punctuation or inside a
+/// number or time unless the gap is as wide as a column's.
+std::vector<bool> wordSpaces(const std::vector<Glyph>& glyphs, const std::vector<InkSpan>& spans,
+                             double em);
+
+}  // namespace wintext

@@ -8,9 +8,10 @@
 namespace wintext {
 namespace {
 
-/// The run of ink-free columns in (from, to) whose middle is nearest `middle`; nothing when every
-/// column there holds ink.
+/// The run of ink-free columns in (from, to) whose middle is nearest `middle`, within the picture;
+/// nothing when every column there holds ink.
 std::optional<std::pair<int, int>> gapNear(const LineInk& ink, int from, int to, double middle) {
+  to = std::min(to, ink.width());
   std::optional<std::pair<int, int>> best;
   double bestDistance = 0;
   for (int x = from + 1; x < to;) {
@@ -47,6 +48,12 @@ std::vector<InkSpan> windowsOf(const std::vector<Glyph>& glyphs, const LineInk& 
       windows[i].right = windows[i + 1].left = static_cast<int>(std::lround(middle));
     }
   }
+  // The recogniser's last steps may lie past the picture (its input is padded): the windows keep
+  // inside it, however far they reach.
+  for (InkSpan& window : windows) {
+    window.left = std::clamp(window.left, 0, ink.width());
+    window.right = std::clamp(window.right, window.left, ink.width());
+  }
   return windows;
 }
 
@@ -57,8 +64,10 @@ InkSpan fitToInk(const Glyph& glyph, const InkSpan& window, const LineInk& ink) 
   while (left < right && !ink.hasInk(left)) ++left;
   while (right > left && !ink.hasInk(right - 1)) --right;
   if (left < right) return {left, right};
-  const int anchoredLeft = std::clamp(static_cast<int>(std::floor(glyph.stepLeft)), window.left,
-                                      std::max(window.left, window.right - 1));
+  const int lastColumn = std::max(0, ink.width() - 1);
+  const int anchoredLeft =
+      std::min(lastColumn, std::clamp(static_cast<int>(std::floor(glyph.stepLeft)), window.left,
+                                      std::max(window.left, window.right - 1)));
   const int anchoredRight = std::max(
       anchoredLeft + 1, std::min(static_cast<int>(std::ceil(glyph.stepRight)), window.right));
   return {anchoredLeft, anchoredRight};

@@ -20,7 +20,8 @@ struct InkSpan {
 /// from its neighbours: the ink-free run between two glyphs' step centres nearest their middle, or
 /// the middle itself where their ink touches. The first and last glyphs reach `reach` pixels beyond
 /// their centres. A glyph with no ink in its window keeps where the recogniser put it. One span per
-/// glyph, in order.
+/// glyph, in order, each inside the ink's width (at least one column wide) wherever the
+/// recogniser's steps lie.
 std::vector<InkSpan> snapToInk(const std::vector<Glyph>& glyphs, const LineInk& ink, double reach);
 
 }  // namespace wintext

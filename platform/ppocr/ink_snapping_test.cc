@@ -43,6 +43,8 @@ TEST(SnapToInk, EachGlyphTakesTheInkBetweenTheGapsAroundIt) {
       {"reach", "#.......##.......#", {{8, 10}}, {{8, 10}}},
       // No ink in the window: where the recogniser put it.
       {"no ink", "..........", {{3, 5}}, {{3, 5}}},
+      // Steps past the picture's edge (the recogniser pads its input) stay inside it.
+      {"past the edge", "##...##", {{0, 2}, {6, 20}, {30, 34}}, {{0, 2}, {5, 7}, {6, 7}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

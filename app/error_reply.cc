@@ -10,6 +10,12 @@ std::string errorText(const Error& error) {
       return "WINDOW_NOT_SHAREABLE";
     case ErrorCode::kCaptureFailed:
       return "CAPTURE_FAILED";
+    case ErrorCode::kUnknownCommand:
+      return "UNKNOWN_COMMAND";
+    case ErrorCode::kImageUnreadable:
+      return "cannot read image";
+    case ErrorCode::kEncodingFailed:
+      return "encode";
     case ErrorCode::kFailed:
       break;
   }

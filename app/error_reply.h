@@ -9,7 +9,8 @@ namespace wintext {
 
 /// The value of "error" in the reply to `error`: a failure's description behind "FAILED: ", the
 /// other codes as the helper's own messages ("SCREEN_RECORDING_PERMISSION", "WINDOW_NOT_SHAREABLE",
-/// "CAPTURE_FAILED").
+/// "CAPTURE_FAILED", "UNKNOWN_COMMAND", "cannot read image", "encode"). Every error string on the
+/// wire comes from here.
 std::string errorText(const Error& error);
 
 /// The reply {"error": errorText(error)}.

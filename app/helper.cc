@@ -51,13 +51,18 @@ ReplyMap Helper::handle(std::string_view line) {
   if (cmd == "access") return {{"granted", services_.permission.preflight()}};
   if (cmd == "request") return {{"granted", services_.permission.request()}};
   if (cmd == "ocr") return std::move(ocrWithImage(*request).reply);
-  return {{"error", "UNKNOWN_COMMAND"}};
+  return errorReply(Error::unknownCommand());
 }
 
 OcrOutcome Helper::ocrWithImage(const Request& request) {
   OcrOutcome outcome;
   Result<ReplyMap> reply = ocr(request, outcome);
-  outcome.reply = reply ? std::move(*reply) : errorReply(reply.error());
+  if (reply) {
+    outcome.reply = std::move(*reply);
+    return outcome;
+  }
+  outcome.error = reply.error();
+  outcome.reply = errorReply(reply.error());
   return outcome;
 }
 
@@ -88,12 +93,13 @@ Result<ReplyMap> Helper::ocr(const Request& request, OcrOutcome& outcome) {
   reply["captureMs"] = captureEnd - captureStart;
   reply["scale"] = r1(scale);
 
-  const bool fast = request.level == "fast";
-  const std::vector<std::string>& languages =
-      request.languages ? *request.languages : services_.defaultLanguages;
-  Result<nlohmann::json> regions =
-      read(*image, scale, request.regions, fast, languages,
-           request.minScale.value_or(kDefaultMinScale), services_.recognizer);
+  const ReadOptions options{
+      .scale = scale,
+      .regions = request.regions,
+      .recognition = {.level = request.level == "fast" ? Level::kFast : Level::kAccurate,
+                      .languages = request.languages.value_or(services_.defaultLanguages)},
+      .minScale = request.minScale.value_or(kDefaultMinScale)};
+  Result<nlohmann::json> regions = read(*image, options, services_.recognizer);
   if (!regions) return regions.error();
   reply["regions"] = std::move(*regions);
   reply["ocrMs"] = services_.clock() - captureEnd;

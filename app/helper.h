@@ -25,6 +25,8 @@ namespace wintext {
 struct OcrOutcome {
   /// Exactly the reply line's object, failures included ({"error": ...}).
   ReplyMap reply;
+  /// What went wrong when the reply is an error; nothing otherwise.
+  std::optional<Error> error;
   /// The captured window; nothing when no capture was made or the capture failed (a reading that
   /// fails after it keeps it).
   std::optional<Image> image;

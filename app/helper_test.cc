@@ -121,7 +121,7 @@ TEST(HelperOcr, SuccessfulReplyCarriesFactsTimingsAndRegions) {
   // At two pixels per point and the default minScale of 2 the cut-out is read as captured.
   ASSERT_EQ(fixture.recognizer.calls().size(), 1u);
   EXPECT_EQ(fixture.recognizer.calls()[0].width, 200);
-  EXPECT_TRUE(fixture.recognizer.calls()[0].fast);
+  EXPECT_EQ(fixture.recognizer.calls()[0].options.level, Level::kFast);
 }
 
 TEST(HelperOcr, ReadingOptionsAndTheirDefaults) {
@@ -151,8 +151,8 @@ TEST(HelperOcr, ReadingOptionsAndTheirDefaults) {
     Helper helper = fixture.makeHelper();
     json reply = helper.handle(c.line);
     ASSERT_EQ(fixture.recognizer.calls().size(), 1u) << c.line << reply;
-    EXPECT_EQ(fixture.recognizer.calls()[0].fast, c.fast) << c.line;
-    EXPECT_EQ(fixture.recognizer.calls()[0].languages, c.languages) << c.line;
+    EXPECT_EQ(fixture.recognizer.calls()[0].options.level == Level::kFast, c.fast) << c.line;
+    EXPECT_EQ(fixture.recognizer.calls()[0].options.languages, c.languages) << c.line;
     EXPECT_EQ(fixture.recognizer.calls()[0].width, c.cutWidth) << c.line;
   }
 }

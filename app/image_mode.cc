@@ -54,7 +54,8 @@ ImageModeOutcome readImageMode(const std::vector<std::string>& arguments,
   ImageModeOutcome outcome;
   outcome.image = readImageFile(imagePath);
   if (!outcome.image) {
-    outcome.reply = {{"error", "cannot read image"}};
+    outcome.error = Error::imageUnreadable();
+    outcome.reply = errorReply(*outcome.error);
     return outcome;
   }
   double scale = numberValue(flagValue(arguments, "--scale"), kDefaultScale);
@@ -67,12 +68,15 @@ ImageModeOutcome readImageMode(const std::vector<std::string>& arguments,
     regions = decodeRegions(*text);
   }
   const double start = wallClockSeconds();
-  const bool fast = hasFlag(arguments, "--fast");
-  const double minScale = numberValue(flagValue(arguments, "--min-scale"), kDefaultMinScale);
-
-  Result<nlohmann::json> records =
-      read(*outcome.image, scale, regions, fast, languages, minScale, recognizer);
+  const ReadOptions options{
+      .scale = scale,
+      .regions = std::move(regions),
+      .recognition = {.level = hasFlag(arguments, "--fast") ? Level::kFast : Level::kAccurate,
+                      .languages = languages},
+      .minScale = numberValue(flagValue(arguments, "--min-scale"), kDefaultMinScale)};
+  Result<nlohmann::json> records = read(*outcome.image, options, recognizer);
   if (!records) {
+    outcome.error = records.error();
     outcome.reply = errorReply(records.error());
     return outcome;
   }

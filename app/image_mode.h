@@ -25,6 +25,8 @@ struct ImageModeOutcome {
   ReplyMap reply;
   /// 0 after a successful reading, 1 otherwise.
   int exitStatus = 1;
+  /// What went wrong when the reply is an error; nothing after a successful reading.
+  std::optional<Error> error;
   /// The image file's pixels; nothing when it cannot be read as an image.
   std::optional<Image> image;
   /// The image pixels per region unit the reading used.

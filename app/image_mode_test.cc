@@ -121,11 +121,11 @@ TEST(RunImageModeTest, PassesDefaultLanguagesFastAndMinScaleOn) {
     const std::string out = runCapturingOutput(c.arguments, recognizer, status);
     EXPECT_EQ(status, 0) << out;
     ASSERT_EQ(recognizer.calls().size(), 1u);
-    EXPECT_EQ(recognizer.calls()[0].fast, c.fast);
+    EXPECT_EQ(recognizer.calls()[0].options.level == Level::kFast, c.fast);
     EXPECT_EQ(recognizer.calls()[0].width, c.width);
     const std::vector<std::string> languages =
         c.fast ? std::vector<std::string>{} : std::vector<std::string>{"zh-Hans", "en-US"};
-    EXPECT_EQ(recognizer.calls()[0].languages, languages);
+    EXPECT_EQ(recognizer.calls()[0].options.languages, languages);
   }
 }
 

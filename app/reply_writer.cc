@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "app/error_reply.h"
+
 namespace wintext {
 namespace {
 
@@ -25,12 +27,17 @@ bool holdsNonFiniteNumber(const ReplyMap& reply) {
 
 }  // namespace
 
+const std::string& fallbackLine() {
+  static const std::string line = errorReply(Error::encodingFailed()).dump() + '\n';
+  return line;
+}
+
 std::string replyLine(const ReplyMap& reply) {
-  if (holdsNonFiniteNumber(reply)) return kFallbackLine;
+  if (holdsNonFiniteNumber(reply)) return fallbackLine();
   try {
     return reply.dump() + '\n';
   } catch (const nlohmann::json::exception&) {
-    return kFallbackLine;
+    return fallbackLine();
   }
 }
 

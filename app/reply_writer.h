@@ -10,8 +10,9 @@ namespace wintext {
 /// distinct) up to the output.
 using ReplyMap = nlohmann::json;
 
-/// The line written in place of a reply that cannot be encoded.
-inline constexpr const char* kFallbackLine = "{\"error\":\"encode\"}\n";
+/// The line written in place of a reply that cannot be encoded: the error reply of
+/// Error::encodingFailed().
+const std::string& fallbackLine();
 
 /// The bytes of the reply line for `reply`: its compact JSON text and one line feed, or the
 /// fallback line when the reply cannot be encoded (a float that is infinite or not a number, a

@@ -37,7 +37,7 @@ TEST(ReplyLine, NonFiniteNumbersAndBrokenTextGiveTheFallbackLine) {
     EXPECT_EQ(replyLine(reply), "{\"error\":\"encode\"}\n");
   }
   EXPECT_EQ(replyLine({{"t", "\xff"}}), "{\"error\":\"encode\"}\n");
-  EXPECT_EQ(std::string(kFallbackLine).size(), 19u);
+  EXPECT_EQ(std::string(fallbackLine()).size(), 19u);
 }
 
 }  // namespace

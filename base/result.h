@@ -17,6 +17,12 @@ enum class ErrorCode {
   kWindowNotShareable,
   /// The older capture entry point is missing or gave no image.
   kCaptureFailed,
+  /// A request named a command the helper does not have.
+  kUnknownCommand,
+  /// An image file given to image mode cannot be read as an image.
+  kImageUnreadable,
+  /// A reply could not be written as JSON.
+  kEncodingFailed,
 };
 
 /// A failure on its way to the one place that turns failures into replies (in app/, which alone
@@ -31,6 +37,9 @@ class Error {
   static Error screenRecordingPermission() { return Error(ErrorCode::kScreenRecordingPermission); }
   static Error windowNotShareable() { return Error(ErrorCode::kWindowNotShareable); }
   static Error captureFailed() { return Error(ErrorCode::kCaptureFailed); }
+  static Error unknownCommand() { return Error(ErrorCode::kUnknownCommand); }
+  static Error imageUnreadable() { return Error(ErrorCode::kImageUnreadable); }
+  static Error encodingFailed() { return Error(ErrorCode::kEncodingFailed); }
 
   ErrorCode code() const { return code_; }
   /// The description of a kFailed error; empty for the other codes, which say it all.

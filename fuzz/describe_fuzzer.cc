@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      finiteFraction(input) * 1000, finiteFraction(input) * 1000};
 
   nlohmann::json records = wintext::describe(wintext::makeFakeObservations(lines), area);
-  if (wintext::replyLine({{"texts", records}}) == wintext::kFallbackLine) std::abort();
+  if (wintext::replyLine({{"texts", records}}) == wintext::fallbackLine()) std::abort();
   for (const nlohmann::json& record : records) {
     const std::string& text = record.at("t").get_ref<const std::string&>();
     if (!record.contains("words")) continue;

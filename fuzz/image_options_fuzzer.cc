@@ -33,10 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wintext::FakeObservation line{{0.1, 0.1, 0.5, 0.5}, wintext::FakeCandidate("a b", 0.5f)};
   recognizer.queueAnswer(wintext::makeFakeObservations({line}));
   wintext::Result<nlohmann::json> records =
-      wintext::read(image, scale, regions, false, {"en"}, number, recognizer);
+      wintext::read(image,
+                    {.scale = scale,
+                     .regions = regions,
+                     .recognition = {wintext::Level::kAccurate, {"en"}},
+                     .minScale = number},
+                    recognizer);
   if (records) {
     const std::string line = wintext::replyLine({{"regions", *records}, {"ocrMs", 0.0}});
-    if (line == wintext::kFallbackLine) std::abort();
+    if (line == wintext::fallbackLine()) std::abort();
   }
   return 0;
 }

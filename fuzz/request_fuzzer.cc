@@ -47,7 +47,7 @@ struct Platform {
 void checkReplyLine(const ReplyMap& reply) {
   const std::string line = replyLine(reply);
   if (line.empty() || line.back() != '\n' || line.find('\n') != line.size() - 1) std::abort();
-  if (line == kFallbackLine) std::abort();  // every reply of ours can be encoded
+  if (line == fallbackLine()) std::abort();  // every reply of ours can be encoded
   nlohmann::json back = nlohmann::json::parse(line, nullptr, false);
   if (!back.is_object()) std::abort();
 }

@@ -95,12 +95,19 @@ std::string noWindow(const std::string& owner) {
   return "no window of at least 300 x 200 points belongs to '" + owner + "'";
 }
 
-std::string replyProblem(const nlohmann::json& reply) {
-  const std::string error = reply["error"].is_string() ? reply["error"].get<std::string>() : "";
-  if (error == "WINDOW_NOT_SHAREABLE") return "the window cannot be captured (" + error + ")";
-  if (error == "SCREEN_RECORDING_PERMISSION") return displayProblem() + " (" + error + ")";
-  if (error == "CAPTURE_FAILED") return "capturing the window failed (" + error + ")";
-  return "reading failed: " + error;
+/// What to tell the person about a failed reading or capture, with the reply's own message.
+std::string problemOf(const Error& error) {
+  const std::string wire = errorText(error);
+  switch (error.code()) {
+    case ErrorCode::kWindowNotShareable:
+      return "the window cannot be captured (" + wire + ")";
+    case ErrorCode::kScreenRecordingPermission:
+      return displayProblem() + " (" + wire + ")";
+    case ErrorCode::kCaptureFailed:
+      return "capturing the window failed (" + wire + ")";
+    default:
+      return "reading failed: " + wire;
+  }
 }
 
 struct Picture {
@@ -116,7 +123,7 @@ Picture imagePicture(const OverlayCommand& command, Messages& messages) {
   if (!outcome.image) {
     return {std::nullopt, messages.say("cannot read image '" + *command.imagePath + "'", 1)};
   }
-  if (outcome.exitStatus != 0) return {std::nullopt, messages.say(replyProblem(outcome.reply), 1)};
+  if (outcome.error) return {std::nullopt, messages.say(problemOf(*outcome.error), 1)};
   return {drawOverlayPicture(*outcome.image, outcome.scale, outcome.reply["regions"]), 0};
 }
 
@@ -129,7 +136,7 @@ Picture windowSnapshot(const OverlayCommand& command, SystemServices& services,
   if (services.captureService) capture = std::make_unique<WindowCapture>(*services.captureService);
   Result<Image> image = captureWindowImage(*target, services.captureService.get(), capture.get(),
                                            lookupLegacyWindowImage());
-  if (!image) return {std::nullopt, messages.say(replyProblem(errorReply(image.error())), 1)};
+  if (!image) return {std::nullopt, messages.say(problemOf(image.error()), 1)};
   return {drawOverlayPicture(*image, pixelsPerPoint(*image, target->bounds), nullptr), 0};
 }
 
@@ -139,9 +146,7 @@ Picture windowReading(const OverlayCommand& command, SystemServices& services, M
   if (!request) return {std::nullopt, messages.say(request.error().text(), 2)};
   OcrOutcome outcome = helper.ocrWithImage(*request);
   emit(outcome.reply);
-  if (outcome.reply.contains("error")) {
-    return {std::nullopt, messages.say(replyProblem(outcome.reply), 1)};
-  }
+  if (outcome.error) return {std::nullopt, messages.say(problemOf(*outcome.error), 1)};
   if (!outcome.image) {
     const bool display = services.permission->preflight();
     return {std::nullopt, messages.say(display ? noWindow(*command.owner) : displayProblem(), 1)};

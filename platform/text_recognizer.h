@@ -51,6 +51,24 @@ class TextObservation {
 
 using ObservationList = std::vector<std::shared_ptr<const TextObservation>>;
 
+/// How carefully to read.
+enum class Level {
+  /// The recogniser's best reading, in the languages asked for.
+  kAccurate,
+  /// A quicker reading with the recogniser's default languages.
+  kFast,
+};
+
+/// What a recognition is asked to do.
+struct RecognitionOptions {
+  Level level = Level::kAccurate;
+  /// Language identifiers such as "zh-Hans", "en-US", in order of preference. The fast level
+  /// ignores them.
+  std::vector<std::string> languages;
+
+  bool operator==(const RecognitionOptions&) const = default;
+};
+
 /// The on-device text recogniser.
 ///
 /// Abstract so that the reading pipeline can be tested with scripted observations; the Linux build
@@ -58,13 +76,14 @@ using ObservationList = std::vector<std::shared_ptr<const TextObservation>>;
 class TextRecognizer {
  public:
   virtual ~TextRecognizer() = default;
-  /// Reads the text lines of `image`, in reading order. `fast` selects the fast level, which uses
-  /// the recogniser's default languages and ignores `languages`; the accurate level uses
-  /// `languages` (identifiers such as "zh-Hans", "en-US") in order of preference. An image without
-  /// text gives an empty list. Fails when the recogniser cannot run, for instance for a language
-  /// with no model.
-  virtual Result<ObservationList> recognize(const Image& image, bool fast,
-                                            const std::vector<std::string>& languages) = 0;
+  /// Reads the text lines of `image`, in reading order, as `options` say. An image without text
+  /// gives an empty list. Fails when the recogniser cannot run, for instance for a language with
+  /// no model.
+  virtual Result<ObservationList> recognize(const Image& image,
+                                            const RecognitionOptions& options) = 0;
+  /// True when the recogniser reads every one of `languages` (identifiers as in
+  /// RecognitionOptions) at the accurate level; false for an empty list.
+  virtual bool readsLanguages(const std::vector<std::string>& languages) const = 0;
 
   /// Starts making ready, on a thread of its own, what recognitions will need (models that are slow
   /// to load), and returns at once; a recognition waits only when it needs what is still loading.

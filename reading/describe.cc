@@ -21,6 +21,12 @@ double roundConfidence(float confidence) {
   return std::round(static_cast<double>(confidence) * 100) / 100;
 }
 
+/// Closes a UText that ICU opened.
+struct UTextCloser {
+  void operator()(UText* text) const { utext_close(text); }
+};
+using UTextHolder = std::unique_ptr<UText, UTextCloser>;
+
 bool isWhiteSpaceAt(const std::string& text, std::size_t offset) {
   UChar32 codePoint = 0;
   std::int32_t index = static_cast<std::int32_t>(offset);
@@ -35,10 +41,10 @@ std::vector<std::size_t> clusterBoundaries(const std::string& text) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> iterator(
       icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  UText* utext =
-      utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+  const UTextHolder utext(
+      utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status));
   if (U_SUCCESS(status) && iterator) {
-    iterator->setText(utext, status);
+    iterator->setText(utext.get(), status);
   }
   if (U_SUCCESS(status) && iterator) {
     // UTF-8 UText indexes are byte offsets.
@@ -47,7 +53,6 @@ std::vector<std::size_t> clusterBoundaries(const std::string& text) {
       boundaries.push_back(static_cast<std::size_t>(at));
     }
   }
-  utext_close(utext);
   if (boundaries.empty()) {
     for (std::int32_t at = 0; at < static_cast<std::int32_t>(text.size());) {
       boundaries.push_back(static_cast<std::size_t>(at));

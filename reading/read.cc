@@ -37,24 +37,23 @@ bool allNumbersFinite(const nlohmann::json& value) {
 
 }  // namespace
 
-Result<nlohmann::json> read(const Image& image, double scale,
-                            const std::optional<RegionList>& regions, bool fast,
-                            const std::vector<std::string>& languages, double minScale,
+Result<nlohmann::json> read(const Image& image, const ReadOptions& options,
                             TextRecognizer& recognizer) {
+  const double scale = options.scale;
   if (!(scale > 0) || !std::isfinite(scale)) {
     return Error::failure("reading: scale is not a positive finite number");
   }
-  const std::vector<Rect> rectangles = rectanglesToRead(image, scale, regions);
+  const std::vector<Rect> rectangles = rectanglesToRead(image, scale, options.regions);
   // Each region costs a recognition; a list far beyond any real layout would hold the helper
   // for hours, so it is refused as a whole.
   if (rectangles.size() > kMaxRegions) {
     return Error::failure("reading: too many regions (" + std::to_string(rectangles.size()) +
                           "; at most " + std::to_string(kMaxRegions) + ")");
   }
-  const double factor = enlargementFactor(minScale, scale);
+  const double factor = enlargementFactor(options.minScale, scale);
   // The fast level keeps the recogniser's default languages: the list never reaches it.
-  const std::vector<std::string> noLanguages;
-  const std::vector<std::string>& recognitionLanguages = fast ? noLanguages : languages;
+  RecognitionOptions recognition = options.recognition;
+  if (recognition.level == Level::kFast) recognition.languages.clear();
   nlohmann::json records = nlohmann::json::array();
   for (const Rect& rectangle : rectangles) {
     nlohmann::json record = {{"rect",
@@ -63,8 +62,7 @@ Result<nlohmann::json> read(const Image& image, double scale,
                              {"texts", nlohmann::json::array()}};
     if (std::optional<Crop> cut = crop(image, rectangle, scale)) {
       const Image enlarged = enlarge(cut->image, factor);
-      Result<ObservationList> observations =
-          recognizer.recognize(enlarged, fast, recognitionLanguages);
+      Result<ObservationList> observations = recognizer.recognize(enlarged, recognition);
       if (!observations) return observations.error();
       record["texts"] = describe(*observations, cut->area);
     }

@@ -17,6 +17,14 @@ Image greyImage(int width, int height) {
 
 const std::vector<std::string> kLanguages{"zh-Hans", "en-US"};
 
+/// Options for reading `regions` at `scale` pixels per unit, accurately in kLanguages.
+ReadOptions optionsFor(double scale, std::optional<RegionList> regions, double minScale = 2) {
+  return {.scale = scale,
+          .regions = std::move(regions),
+          .recognition = {Level::kAccurate, kLanguages},
+          .minScale = minScale};
+}
+
 TEST(ReadTest, KeepsFourNumberRegionsInOrder) {
   struct Case {
     std::optional<RegionList> regions;
@@ -38,7 +46,7 @@ TEST(ReadTest, KeepsFourNumberRegionsInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expectedRects.dump());
     FakeTextRecognizer recognizer;
-    Result<json> records = read(image, 2, c.regions, false, kLanguages, 2, recognizer);
+    Result<json> records = read(image, optionsFor(2, c.regions), recognizer);
     ASSERT_TRUE(records.ok());
     ASSERT_EQ(records->size(), c.expectedRects.size());
     for (std::size_t i = 0; i < records->size(); ++i) {
@@ -62,7 +70,7 @@ TEST(ReadTest, EnlargesCutOutsByMinScaleOverScaleCappedAtFour) {
   for (const Case& c : cases) {
     FakeTextRecognizer recognizer;
     Result<json> records =
-        read(image, c.scale, RegionList{{0, 0, 20, 20}}, false, kLanguages, c.minScale, recognizer);
+        read(image, optionsFor(c.scale, RegionList{{0, 0, 20, 20}}, c.minScale), recognizer);
     ASSERT_TRUE(records.ok());
     ASSERT_EQ(recognizer.calls().size(), 1u);
     EXPECT_EQ(recognizer.calls()[0].width, c.expectedWidth) << c.scale << " " << c.minScale;
@@ -71,14 +79,16 @@ TEST(ReadTest, EnlargesCutOutsByMinScaleOverScaleCappedAtFour) {
 
 TEST(ReadTest, PassesLevelAndLanguagesOn) {
   const Image image = greyImage(100, 100);
-  for (bool fast : {false, true}) {
+  for (Level level : {Level::kAccurate, Level::kFast}) {
     FakeTextRecognizer recognizer;
-    ASSERT_TRUE(read(image, 1, std::nullopt, fast, {"xx", "en"}, 1, recognizer).ok());
+    const ReadOptions options{
+        .scale = 1, .regions = std::nullopt, .recognition = {level, {"xx", "en"}}, .minScale = 1};
+    ASSERT_TRUE(read(image, options, recognizer).ok());
     ASSERT_EQ(recognizer.calls().size(), 1u);
-    EXPECT_EQ(recognizer.calls()[0].fast, fast);
+    EXPECT_EQ(recognizer.calls()[0].options.level, level);
     const std::vector<std::string> expected =
-        fast ? std::vector<std::string>{} : std::vector<std::string>{"xx", "en"};
-    EXPECT_EQ(recognizer.calls()[0].languages, expected);
+        level == Level::kFast ? std::vector<std::string>{} : std::vector<std::string>{"xx", "en"};
+    EXPECT_EQ(recognizer.calls()[0].options.languages, expected);
   }
 }
 
@@ -87,8 +97,8 @@ TEST(ReadTest, DescribesTextInTheClippedAreaAndSkipsMissedRegions) {
   recognizer.queueAnswer(makeFakeObservations({{{0, 0, 1, 1}, FakeCandidate("half", 0.5f)}}));
   // 300 × 200 pixels at scale 2: 150 × 100 units. The first region is half outside.
   const Image image = greyImage(300, 200);
-  Result<json> records = read(image, 2, RegionList{{140, 90, 20, 20}, {500, 500, 10, 10}}, false,
-                              kLanguages, 2, recognizer);
+  Result<json> records =
+      read(image, optionsFor(2, RegionList{{140, 90, 20, 20}, {500, 500, 10, 10}}), recognizer);
   ASSERT_TRUE(records.ok());
   const json expected = json::array({
       {{"rect", {140, 90, 20, 20}},
@@ -106,8 +116,8 @@ TEST(ReadTest, RecognitionFailureFailsTheWholeCall) {
   recognizer.queueAnswer(Error::failure("recognizer: broken"));
   const Image image = greyImage(100, 100);
   Result<json> records =
-      read(image, 1, RegionList{{0, 0, 10, 10}, {10, 10, 10, 10}, {20, 20, 10, 10}}, false,
-           kLanguages, 1, recognizer);
+      read(image, optionsFor(1, RegionList{{0, 0, 10, 10}, {10, 10, 10, 10}, {20, 20, 10, 10}}, 1),
+           recognizer);
   ASSERT_FALSE(records.ok());
   EXPECT_EQ(records.error(), Error::failure("recognizer: broken"));
   EXPECT_EQ(recognizer.calls().size(), 2u);
@@ -118,7 +128,7 @@ TEST(ReadTest, RefusesScalesThatGiveNoRegionUnits) {
   const Image image = greyImage(100, 100);
   for (double scale : {0.0, -2.0, kInf, std::numeric_limits<double>::quiet_NaN(), 1e-320}) {
     FakeTextRecognizer recognizer;
-    Result<json> records = read(image, scale, std::nullopt, false, kLanguages, 2, recognizer);
+    Result<json> records = read(image, optionsFor(scale, std::nullopt), recognizer);
     ASSERT_FALSE(records.ok()) << scale;
     EXPECT_EQ(records.error().code(), ErrorCode::kFailed);
   }

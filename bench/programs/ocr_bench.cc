@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < requests; ++i) {
     Clock::time_point start = Clock::now();
     for (const wintext::Image& cutOut : cutOuts) {
-      (void)services.recognizer->recognize(cutOut, false, wintext::kDefaultLanguages);
+      (void)services.recognizer->recognize(cutOut,
+                                           {wintext::Level::kAccurate, wintext::kDefaultLanguages});
     }
     recognition.push_back(millisecondsSince(start));
   }

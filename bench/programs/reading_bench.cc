@@ -54,8 +54,11 @@ class FastLevel : public wintext::TextRecognizer {
   explicit FastLevel(std::unique_ptr<wintext::TextRecognizer> recognizer)
       : recognizer_(std::move(recognizer)) {}
   wintext::Result<wintext::ObservationList> recognize(
-      const wintext::Image& image, bool, const std::vector<std::string>& languages) override {
-    return recognizer_->recognize(image, true, languages);
+      const wintext::Image& image, const wintext::RecognitionOptions& options) override {
+    return recognizer_->recognize(image, {wintext::Level::kFast, options.languages});
+  }
+  bool readsLanguages(const std::vector<std::string>& languages) const override {
+    return recognizer_->readsLanguages(languages);
   }
 
  private:
@@ -132,8 +135,14 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 nlohmann::json readOnce(const wintext::Image& image, double scale,
                         const std::optional<wintext::RegionList>& region, const Options& options,
                         wintext::TextRecognizer& recognizer) {
-  wintext::Result<nlohmann::json> records =
-      wintext::read(image, scale, region, options.fast, options.languages, kMinScale, recognizer);
+  wintext::Result<nlohmann::json> records = wintext::read(
+      image,
+      {.scale = scale,
+       .regions = region,
+       .recognition = {options.fast ? wintext::Level::kFast : wintext::Level::kAccurate,
+                       options.languages},
+       .minScale = kMinScale},
+      recognizer);
   if (!records) return {{"error", wintext::errorText(records.error())}};
   return (*records)[0]["texts"];
 }

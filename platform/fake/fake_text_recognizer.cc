@@ -59,6 +59,15 @@ ObservationList makeFakeObservations(const std::vector<FakeObservation>& lines) 
   return observations;
 }
 
+bool FakeTextRecognizer::readsLanguages(const std::vector<std::string>& languages) const {
+  if (languages.empty()) return false;
+  if (readableLanguages_.empty()) return true;
+  return std::all_of(languages.begin(), languages.end(), [&](const std::string& language) {
+    return std::find(readableLanguages_.begin(), readableLanguages_.end(), language) !=
+           readableLanguages_.end();
+  });
+}
+
 std::vector<ByteRange> askedRanges(const ObservationList& observations) {
   std::vector<ByteRange> ranges;
   for (const auto& observation : observations) {
@@ -70,9 +79,9 @@ std::vector<ByteRange> askedRanges(const ObservationList& observations) {
   return ranges;
 }
 
-Result<ObservationList> FakeTextRecognizer::recognize(const Image& image, bool fast,
-                                                      const std::vector<std::string>& languages) {
-  calls_.push_back(Call{image.width(), image.height(), fast, languages});
+Result<ObservationList> FakeTextRecognizer::recognize(const Image& image,
+                                                      const RecognitionOptions& options) {
+  calls_.push_back(Call{image.width(), image.height(), options});
   if (answers_.empty()) return ObservationList{};
   Result<ObservationList> answer = std::move(answers_.front());
   answers_.pop_front();

@@ -39,20 +39,25 @@ class FakeTextRecognizer : public TextRecognizer {
   struct Call {
     int width = 0;
     int height = 0;
-    bool fast = false;
-    std::vector<std::string> languages;
+    RecognitionOptions options;
   };
+
+  /// `readableLanguages`: the identifiers readsLanguages() accepts, exactly as spelt; empty for
+  /// every identifier.
+  explicit FakeTextRecognizer(std::vector<std::string> readableLanguages = {})
+      : readableLanguages_(std::move(readableLanguages)) {}
 
   /// The answer to the next call: observations, or a failure. Calls beyond the queued answers get
   /// an empty list.
   void queueAnswer(Result<ObservationList> answer) { answers_.push_back(std::move(answer)); }
 
-  Result<ObservationList> recognize(const Image& image, bool fast,
-                                    const std::vector<std::string>& languages) override;
+  Result<ObservationList> recognize(const Image& image, const RecognitionOptions& options) override;
+  bool readsLanguages(const std::vector<std::string>& languages) const override;
 
   const std::vector<Call>& calls() const { return calls_; }
 
  private:
+  std::vector<std::string> readableLanguages_;
   std::deque<Result<ObservationList>> answers_;
   std::vector<Call> calls_;
 };

@@ -19,13 +19,13 @@ LegacyWindowImageFunction lookupLegacyWindowImage() {
 
 std::unique_ptr<TextRecognizer> makeTextRecognizer() {
   return std::make_unique<ReusingRecognizer>(std::make_unique<RecognizerRouter>(
-      std::make_unique<PpocrRecognizer>(modelDirectory(), PpocrRecognizer::kDefaultLineMemory),
+      makePpocrRecognizer(modelDirectory(), PpocrRecognizer::kDefaultLineMemory),
       std::make_unique<TesseractRecognizer>()));
 }
 
 std::unique_ptr<TextRecognizer> makeTextRecognizerWithoutReuse() {
   return std::make_unique<RecognizerRouter>(
-      std::make_unique<PpocrRecognizer>(modelDirectory(), PpocrRecognizer::kNoLineMemory),
+      makePpocrRecognizer(modelDirectory(), PpocrRecognizer::kNoLineMemory),
       std::make_unique<TesseractRecognizer>());
 }
 

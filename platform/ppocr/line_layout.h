@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ppocr/character_set.h"
-#include "platform/ppocr/ink.h"
+#include "platform/ppocr/line_ink.h"
 #include "platform/ppocr/line_recognizer.h"
 
 namespace wintext {
@@ -29,13 +29,9 @@ struct LaidOutLine {
   float confidence = 0;
 };
 
-/// Turns what the recogniser read in a line picture into the line's text and character boxes.
-///
-/// The recogniser places each character only roughly (its time steps sit a few pixels inside the
-/// glyph) and is unreliable about spaces, so both come from the ink: each character takes the ink
-/// between the gaps that separate it from its neighbours, and spaces are set from the width of
-/// those gaps relative to the line's height: between Latin words, at a Latin/CJK boundary with a
-/// gap, never between CJK characters, next to full-width punctuation or inside a number or time.
+/// Turns what the recogniser read in a line picture into the line's text and character boxes: the
+/// glyphs' text (glyph_text.h), each snapped to its ink (ink_snapping.h), spaces set between them
+/// (word_spacing.h). `lineHeight` is the line picture's height.
 LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& characters,
                        const LineInk& ink, int lineHeight);
 

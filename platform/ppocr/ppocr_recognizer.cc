@@ -4,13 +4,20 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
+#include <optional>
 
+#include "base/language_tag.h"
 #include "platform/ppocr/bgr_picture.h"
-#include "platform/ppocr/ink.h"
+#include "platform/ppocr/ink_map.h"
+#include "platform/ppocr/line_finding.h"
+#include "platform/ppocr/line_ink.h"
 #include "platform/ppocr/line_layout.h"
 #include "platform/ppocr/line_observation.h"
+#include "platform/ppocr/ppocr_models.h"
+#include "platform/ppocr/reading_order.h"
+#include "platform/ppocr/text_detector.h"
+#include "platform/reuse/pixel_key.h"
 
 namespace wintext {
 namespace {
@@ -27,75 +34,34 @@ void quietOpenCvOnce() {
   });
 }
 
-/// A box around ink grown by about the margin the detector leaves around a line's ink.
-cv::Rect asLineBox(const cv::Rect& ink, const cv::Size& picture) {
-  const int vertical = std::max(1, static_cast<int>(std::lround(0.2 * ink.height)));
-  const int horizontal = std::max(1, static_cast<int>(std::lround(0.25 * ink.height)));
-  const cv::Rect grown(ink.x - horizontal, ink.y - vertical, ink.width + 2 * horizontal,
-                       ink.height + 2 * vertical);
-  return grown & cv::Rect(cv::Point(0, 0), picture);
-}
+class ModelPipeline : public PpocrRecognizer {
+ public:
+  ModelPipeline(std::string folder, LineMemory lineMemory)
+      : models_(std::move(folder)), recentLines_(lineMemory) {}
 
-/// Lines the detector finds whose characters the recogniser reads with less than even odds on
-/// average are shapes, not text: waveforms, meters and icons come back as strings like "llhlm".
-/// Text, however small, reads at 0.6 and above.
-constexpr float kMinDetectedLineConfidence = 0.5F;
+  Result<ObservationList> recognize(const Image& image, const RecognitionOptions&) override;
+  void prepare() override { models_.loadInBackground(); }
+  std::size_t linesRecognized() const override { return linesRecognized_; }
 
-/// The boxes of the lines to read, and whether the detector found them.
-struct LinesToRead {
-  std::vector<cv::Rect> boxes;
-  bool detected = false;
+ private:
+  Result<FoundLines> findLines(const cv::Mat& bgr, const InkMap& ink);
+  /// The line at `box` of the picture, read or remembered.
+  Result<LaidOutLine> readLine(const cv::Mat& bgr, const cv::Mat& grey, const cv::Rect& box);
+
+  PpocrModels models_;
+  /// Laid out in the line picture's own pixels, so that a line is reused wherever it sits.
+  BoundedLru<PixelKey, LaidOutLine> recentLines_;
+  std::size_t linesRecognized_ = 0;
 };
 
-/// A picture whose ink is one plain line of text is read through the box around its ink: the
-/// detector would find the same box at several times the cost. Others go through the detector;
-/// when it finds nothing (a lone character, a short badge), the box around the text is read.
-Result<LinesToRead> linesToRead(TextDetector& detector, const cv::Mat& bgr, const InkMap& ink) {
-  if (std::optional<cv::Rect> line = ink.singleLineBox()) {
-    return LinesToRead{{asLineBox(*line, bgr.size())}, false};
-  }
-  Result<std::vector<cv::Rect>> detected = detector.detect(bgr);
+Result<FoundLines> ModelPipeline::findLines(const cv::Mat& bgr, const InkMap& ink) {
+  if (std::optional<FoundLines> line = lineFromInk(ink.singleLineBox(), bgr.size())) return *line;
+  Result<std::vector<cv::Rect>> detected = models_.detector().detect(bgr);
   if (!detected) return detected.error();
-  if (!detected->empty()) return LinesToRead{std::move(*detected), true};
-  const std::optional<cv::Rect> box = ink.textBox();
-  if (!box || box->height < 4) return LinesToRead{};
-  return LinesToRead{{asLineBox(*box, bgr.size())}, false};
+  return linesAfterDetection(std::move(*detected), ink.textBox(), bgr.size());
 }
 
-/// Lines in reading order: rows from top to bottom, each from left to right. Two lines share a row
-/// when their vertical extents overlap by at least half of the lower one's height.
-void sortInReadingOrder(std::vector<cv::Rect>& lines) {
-  std::sort(lines.begin(), lines.end(),
-            [](const cv::Rect& a, const cv::Rect& b) { return a.y < b.y; });
-  std::vector<std::vector<cv::Rect>> rows;
-  for (const cv::Rect& line : lines) {
-    auto sharesRow = [&](const std::vector<cv::Rect>& row) {
-      const cv::Rect& first = row.front();
-      const int overlap = std::min(first.br().y, line.br().y) - std::max(first.y, line.y);
-      return 2 * overlap >= std::min(first.height, line.height);
-    };
-    auto row = std::find_if(rows.begin(), rows.end(), sharesRow);
-    if (row == rows.end()) {
-      rows.push_back({line});
-    } else {
-      row->push_back(line);
-    }
-  }
-  lines.clear();
-  for (std::vector<cv::Rect>& row : rows) {
-    std::sort(row.begin(), row.end(),
-              [](const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; });
-    lines.insert(lines.end(), row.begin(), row.end());
-  }
-}
-
-}  // namespace
-
-PpocrRecognizer::PpocrRecognizer(std::string folder, LineMemory lineMemory)
-    : models_(std::move(folder)), recentLines_(lineMemory) {}
-
-Result<ObservationList> PpocrRecognizer::recognize(const Image& image, bool,
-                                                   const std::vector<std::string>&) {
+Result<ObservationList> ModelPipeline::recognize(const Image& image, const RecognitionOptions&) {
   quietOpenCvOnce();
   if (Result<void> loaded = models_.ready(); !loaded) return loaded.error();
   const cv::Mat bgr = bgrPicture(image);
@@ -104,24 +70,20 @@ Result<ObservationList> PpocrRecognizer::recognize(const Image& image, bool,
   const InkMap ink(grey);
   if (ink.blank()) return ObservationList{};
 
-  Result<LinesToRead> found = linesToRead(models_.detector(), bgr, ink);
+  Result<FoundLines> found = findLines(bgr, ink);
   if (!found) return found.error();
-  std::vector<cv::Rect> lines = std::move(found->boxes);
-  sortInReadingOrder(lines);
-
   ObservationList observations;
-  for (const cv::Rect& box : lines) {
+  for (const cv::Rect& box : inReadingOrder(found->boxes)) {
     Result<LaidOutLine> line = readLine(bgr, grey, box);
     if (!line) return line.error();
-    if (line->text.empty()) continue;
-    if (found->detected && line->confidence < kMinDetectedLineConfidence) continue;
+    if (line->text.empty() || !isText(*found, line->confidence)) continue;
     observations.push_back(makeLineObservation(std::move(*line), box, bgr.size()));
   }
   return observations;
 }
 
-Result<LaidOutLine> PpocrRecognizer::readLine(const cv::Mat& bgr, const cv::Mat& grey,
-                                              const cv::Rect& box) {
+Result<LaidOutLine> ModelPipeline::readLine(const cv::Mat& bgr, const cv::Mat& grey,
+                                            const cv::Rect& box) {
   // The reading, the ink (measured against the line's own background) and the layout all come
   // from the pixels inside the box: those, with the box's shape, are the key.
   const cv::Mat picture = bgr(box);
@@ -143,6 +105,21 @@ Result<LaidOutLine> PpocrRecognizer::readLine(const cv::Mat& bgr, const cv::Mat&
     recentLines_.store(std::move(*key), line, bytes);
   }
   return line;
+}
+
+}  // namespace
+
+bool PpocrRecognizer::readsLanguages(const std::vector<std::string>& languages) const {
+  return !languages.empty() &&
+         std::all_of(languages.begin(), languages.end(), [](const std::string& language) {
+           const LanguageTag tag = parseLanguageTag(language);
+           return tag.primary == "en" || tag.simplifiedChinese();
+         });
+}
+
+std::unique_ptr<PpocrRecognizer> makePpocrRecognizer(std::string folder,
+                                                     PpocrRecognizer::LineMemory lineMemory) {
+  return std::make_unique<ModelPipeline>(std::move(folder), lineMemory);
 }
 
 }  // namespace wintext

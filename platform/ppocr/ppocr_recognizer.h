@@ -1,14 +1,11 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/ppocr/line_layout.h"
-#include "platform/ppocr/line_recognizer.h"
-#include "platform/ppocr/ppocr_models.h"
-#include "platform/reuse/recent_results.h"
+#include "base/bounded_lru.h"
 #include "platform/text_recognizer.h"
 
 namespace wintext {
@@ -28,30 +25,23 @@ namespace wintext {
 class PpocrRecognizer : public TextRecognizer {
  public:
   /// How many recently read lines are remembered, and in how many bytes.
-  using LineMemory = ReuseLimits;
+  using LineMemory = LruLimits;
   /// A few whole windows' worth of lines.
   static constexpr LineMemory kDefaultLineMemory{2048, std::size_t(8) << 20};
   /// Every line read afresh.
   static constexpr LineMemory kNoLineMemory{0, 0};
 
-  /// `folder` holds the models (see ModelFiles).
-  explicit PpocrRecognizer(std::string folder, LineMemory lineMemory = kDefaultLineMemory);
-
-  Result<ObservationList> recognize(const Image& image, bool fast,
-                                    const std::vector<std::string>& languages) override;
-  void prepare() override { models_.loadInBackground(); }
+  /// Simplified Chinese and English, in any spelling of their identifiers ("zh-Hans", "zh_CN",
+  /// "EN-gb").
+  bool readsLanguages(const std::vector<std::string>& languages) const override;
 
   /// The lines the recognition model has read so far; lines remembered are not counted.
-  std::size_t linesRecognized() const { return linesRecognized_; }
-
- private:
-  /// The line at `box` of the picture, read or remembered.
-  Result<LaidOutLine> readLine(const cv::Mat& bgr, const cv::Mat& grey, const cv::Rect& box);
-
-  PpocrModels models_;
-  /// Laid out in the line picture's own pixels, so that a line is reused wherever it sits.
-  RecentResults<LaidOutLine> recentLines_;
-  std::size_t linesRecognized_ = 0;
+  virtual std::size_t linesRecognized() const = 0;
 };
+
+/// The PP-OCR recogniser on the models in `folder` (see ModelFiles). Loads nothing yet.
+std::unique_ptr<PpocrRecognizer> makePpocrRecognizer(
+    std::string folder,
+    PpocrRecognizer::LineMemory lineMemory = PpocrRecognizer::kDefaultLineMemory);
 
 }  // namespace wintext

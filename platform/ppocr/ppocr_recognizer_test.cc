@@ -11,6 +11,7 @@
 
 #include "platform/ppocr/bgr_picture.h"
 #include "platform/ppocr/model_files.h"
+#include "platform/ppocr/text_detector.h"
 #include "reading/read.h"
 #include "tests/support/fixture_image.h"
 #include "tests/support/scratch_directory.h"
@@ -21,17 +22,21 @@ namespace {
 
 using nlohmann::json;
 
-const std::vector<std::string> kLanguages{"zh-Hans", "en-US"};
+const RecognitionOptions kAccurate{Level::kAccurate, {"zh-Hans", "en-US"}};
 
 /// One recogniser for the whole suite: the models are loaded once, as in the helper.
 PpocrRecognizer& sharedRecognizer() {
-  static PpocrRecognizer recognizer(modelDirectory());
-  return recognizer;
+  static const std::unique_ptr<PpocrRecognizer> recognizer = makePpocrRecognizer(modelDirectory());
+  return *recognizer;
+}
+
+ReadOptions optionsFor(double scale, std::optional<RegionList> regions = std::nullopt) {
+  return {.scale = scale, .regions = std::move(regions), .recognition = kAccurate, .minScale = 2};
 }
 
 json readFixture(const std::string& name, double scale, std::optional<RegionList> regions) {
   Result<json> records =
-      read(testing::fixtureImage(name), scale, regions, false, kLanguages, 2, sharedRecognizer());
+      read(testing::fixtureImage(name), optionsFor(scale, std::move(regions)), sharedRecognizer());
   if (!records) throw std::runtime_error(records.error().text());
   return *records;
 }
@@ -198,11 +203,14 @@ Image shifted(const Image& image, const cv::Point& offset) {
 
 TEST(PpocrRecognizerTest, RereadsOnlyTheLinesWhosePixelsChanged) {
   // Each reading must be what a recogniser that remembers nothing reads in the same pixels.
-  PpocrRecognizer remembering(modelDirectory());
-  PpocrRecognizer fresh(modelDirectory(), PpocrRecognizer::kNoLineMemory);
+  const std::unique_ptr<PpocrRecognizer> rememberingRecognizer =
+      makePpocrRecognizer(modelDirectory());
+  const std::unique_ptr<PpocrRecognizer> fresh =
+      makePpocrRecognizer(modelDirectory(), PpocrRecognizer::kNoLineMemory);
+  PpocrRecognizer& remembering = *rememberingRecognizer;
   auto readBoth = [&](const Image& image) {
-    Result<json> expected = read(image, 2, std::nullopt, false, kLanguages, 2, fresh);
-    Result<json> records = read(image, 2, std::nullopt, false, kLanguages, 2, remembering);
+    Result<json> expected = read(image, optionsFor(2), *fresh);
+    Result<json> records = read(image, optionsFor(2), remembering);
     if (!expected || !records) throw std::runtime_error("reading failed");
     EXPECT_EQ(*records, *expected);
     return *records;
@@ -221,7 +229,7 @@ TEST(PpocrRecognizerTest, RereadsOnlyTheLinesWhosePixelsChanged) {
   // The clock "-05:53" loses its last digit: its line is read again, the others are reused. (The
   // detector sees the whole picture, so a line far off may come out a pixel larger and be read
   // again too: here "午夜之城".)
-  Result<ObservationList> observations = remembering.recognize(window, false, kLanguages);
+  Result<ObservationList> observations = remembering.recognize(window, kAccurate);
   ASSERT_TRUE(observations.ok());
   const auto clock = observations->at(2)->topCandidates(1).at(0);
   ASSERT_EQ(clock->string(), "-05:53");
@@ -251,6 +259,31 @@ TEST(PpocrRecognizerTest, RereadsOnlyTheLinesWhosePixelsChanged) {
   const json moved = readBoth(shifted(window, {64, 32}));
   EXPECT_EQ(moved.at(0).at("texts").size(), lines);
   EXPECT_LT(remembering.linesRecognized(), beforeShift + recognized);
+}
+
+TEST(PpocrRecognizerTest, ReadsSimplifiedChineseAndEnglishInAnySpelling) {
+  struct Case {
+    std::vector<std::string> languages;
+    bool read;
+  } cases[] = {
+      {{"zh-Hans", "en-US"}, true},
+      {{"en"}, true},
+      {{"EN_gb", "zh_CN", "zh"}, true},
+      {{"zh-Hant"}, false},
+      {{"zh-TW"}, false},
+      {{"en-US", "de"}, false},
+      {{"ja"}, false},
+      {{"xx"}, false},
+      {{}, false},
+      {{"eng"}, false},
+      {{"-en"}, false},
+  };
+  // Asking reads no model: a recogniser on a folder with none answers all the same.
+  const std::unique_ptr<PpocrRecognizer> recognizer = makePpocrRecognizer("/nonexistent");
+  for (const Case& c : cases) {
+    EXPECT_EQ(recognizer->readsLanguages(c.languages), c.read)
+        << ::testing::PrintToString(c.languages);
+  }
 }
 
 TEST(PpocrRecognizerTest, MissingOrDamagedModelsFailWithTheFileAndTheRemedy) {
@@ -296,16 +329,17 @@ TEST(PpocrRecognizerTest, MissingOrDamagedModelsFailWithTheFileAndTheRemedy) {
     c.arrange();
     // The runtime warns about some graphs (the last one's unused initializer) as it loads them.
     const testing::StderrCapture stderrCapture;
-    PpocrRecognizer recognizer(scratch.path().string());
-    Result<ObservationList> observations = recognizer.recognize(image, false, kLanguages);
+    const std::unique_ptr<PpocrRecognizer> recognizer =
+        makePpocrRecognizer(scratch.path().string());
+    Result<ObservationList> observations = recognizer->recognize(image, kAccurate);
     ASSERT_FALSE(observations.ok());
     EXPECT_EQ(observations.error(), Error::failure(c.description));
     EXPECT_EQ(stderrCapture.text(), "");
   }
   // Once the files are right, the same recogniser reads.
   copy(installed.recognizer, files.recognizer);
-  PpocrRecognizer recognizer(scratch.path().string());
-  Result<ObservationList> observations = recognizer.recognize(image, false, kLanguages);
+  const std::unique_ptr<PpocrRecognizer> recognizer = makePpocrRecognizer(scratch.path().string());
+  Result<ObservationList> observations = recognizer->recognize(image, kAccurate);
   ASSERT_TRUE(observations.ok()) << observations.error().text();
   EXPECT_EQ(observations->size(), 1u);
 }

@@ -4,9 +4,9 @@ namespace wintext {
 namespace {
 
 /// The level and the languages, each language with its length so that no two lists read alike.
-std::string contextOf(bool fast, const std::vector<std::string>& languages) {
-  std::string context = fast ? "fast" : "accurate";
-  for (const std::string& language : languages) {
+std::string contextOf(const RecognitionOptions& options) {
+  std::string context = options.level == Level::kFast ? "fast" : "accurate";
+  for (const std::string& language : options.languages) {
     context += ';' + std::to_string(language.size()) + ':' + language;
   }
   return context;
@@ -29,11 +29,15 @@ std::size_t estimatedBytes(const ObservationList& observations) {
 ReusingRecognizer::ReusingRecognizer(std::unique_ptr<TextRecognizer> inner, Limits limits)
     : inner_(std::move(inner)), recent_(limits) {}
 
-Result<ObservationList> ReusingRecognizer::recognize(const Image& image, bool fast,
-                                                     const std::vector<std::string>& languages) {
-  PixelKey key = PixelKey::of(image, contextOf(fast, languages));
+bool ReusingRecognizer::readsLanguages(const std::vector<std::string>& languages) const {
+  return inner_->readsLanguages(languages);
+}
+
+Result<ObservationList> ReusingRecognizer::recognize(const Image& image,
+                                                     const RecognitionOptions& options) {
+  PixelKey key = PixelKey::of(image, contextOf(options));
   if (const ObservationList* kept = recent_.find(key)) return *kept;
-  Result<ObservationList> observations = inner_->recognize(image, fast, languages);
+  Result<ObservationList> observations = inner_->recognize(image, options);
   if (!observations) return observations;
   recent_.store(std::move(key), *observations, estimatedBytes(*observations));
   return observations;

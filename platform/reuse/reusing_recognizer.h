@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/reuse/recent_results.h"
+#include "base/bounded_lru.h"
+#include "platform/reuse/pixel_key.h"
 #include "platform/text_recognizer.h"
 
 namespace wintext {
@@ -17,15 +18,15 @@ namespace wintext {
 /// and not kept. Not for concurrent use.
 class ReusingRecognizer : public TextRecognizer {
  public:
-  using Limits = ReuseLimits;
+  using Limits = LruLimits;
   /// Enough for a few hundred fields, or whole windows of a few hundred lines, in a few
   /// megabytes at most.
   static constexpr Limits kDefaultLimits{512, std::size_t(8) << 20};
 
   explicit ReusingRecognizer(std::unique_ptr<TextRecognizer> inner, Limits limits = kDefaultLimits);
 
-  Result<ObservationList> recognize(const Image& image, bool fast,
-                                    const std::vector<std::string>& languages) override;
+  Result<ObservationList> recognize(const Image& image, const RecognitionOptions& options) override;
+  bool readsLanguages(const std::vector<std::string>& languages) const override;
   void prepare() override { inner_->prepare(); }
 
   /// The readings kept now.
@@ -34,7 +35,7 @@ class ReusingRecognizer : public TextRecognizer {
 
  private:
   std::unique_ptr<TextRecognizer> inner_;
-  RecentResults<ObservationList> recent_;
+  BoundedLru<PixelKey, ObservationList> recent_;
 };
 
 }  // namespace wintext

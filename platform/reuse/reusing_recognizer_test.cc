@@ -29,9 +29,9 @@ struct Counted {
   }
 
   /// The text the recogniser gave for `image`.
-  std::string read(const Image& image, bool fast = false,
+  std::string read(const Image& image, Level level = Level::kAccurate,
                    const std::vector<std::string>& languages = kLanguages) {
-    Result<ObservationList> observations = reusing->recognize(image, fast, languages);
+    Result<ObservationList> observations = reusing->recognize(image, {level, languages});
     if (!observations) return "error: " + observations.error().text();
     return observations->at(0)->topCandidates(1).at(0)->string();
   }
@@ -49,37 +49,43 @@ TEST(ReusingRecognizer, ReusesOnlyTheSamePixelsAtTheSameLevelAndLanguages) {
   struct Case {
     const char* name;
     Image second;
-    bool fast;
+    Level level;
     std::vector<std::string> languages;
     bool reused;
   } cases[] = {
-      {"the same pixels in another bitmap", picture(8, 4), false, kLanguages, true},
-      {"the same bitmap", first, false, kLanguages, true},
-      {"one pixel changed", Image(8, 4, changed), false, kLanguages, false},
-      {"the fast level", picture(8, 4), true, kLanguages, false},
-      {"other languages", picture(8, 4), false, {"en-US"}, false},
-      {"the languages in another order", picture(8, 4), false, {"en-US", "zh-Hans"}, false},
-      {"languages that join alike", picture(8, 4), false, {"zh-Hansen-US"}, false},
-      {"no languages", picture(8, 4), false, {}, false},
-      {"the same bytes in another shape", picture(4, 8), false, kLanguages, false},
-      {"the same bytes in a third shape", picture(16, 2), false, kLanguages, false},
+      {"the same pixels in another bitmap", picture(8, 4), Level::kAccurate, kLanguages, true},
+      {"the same bitmap", first, Level::kAccurate, kLanguages, true},
+      {"one pixel changed", Image(8, 4, changed), Level::kAccurate, kLanguages, false},
+      {"the fast level", picture(8, 4), Level::kFast, kLanguages, false},
+      {"other languages", picture(8, 4), Level::kAccurate, {"en-US"}, false},
+      {"the languages in another order",
+       picture(8, 4),
+       Level::kAccurate,
+       {"en-US", "zh-Hans"},
+       false},
+      {"languages that join alike", picture(8, 4), Level::kAccurate, {"zh-Hansen-US"}, false},
+      {"no languages", picture(8, 4), Level::kAccurate, {}, false},
+      {"the same bytes in another shape", picture(4, 8), Level::kAccurate, kLanguages, false},
+      {"the same bytes in a third shape", picture(16, 2), Level::kAccurate, kLanguages, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Counted recognizer;
     ASSERT_EQ(recognizer.read(first), "1");
-    EXPECT_EQ(recognizer.read(c.second, c.fast, c.languages), c.reused ? "1" : "2");
+    EXPECT_EQ(recognizer.read(c.second, c.level, c.languages), c.reused ? "1" : "2");
     EXPECT_EQ(recognizer.calls(), c.reused ? 1u : 2u);
     // The second reading is kept too: asking again costs nothing.
-    EXPECT_EQ(recognizer.read(c.second, c.fast, c.languages), c.reused ? "1" : "2");
+    EXPECT_EQ(recognizer.read(c.second, c.level, c.languages), c.reused ? "1" : "2");
     EXPECT_EQ(recognizer.calls(), c.reused ? 1u : 2u);
   }
 }
 
 TEST(ReusingRecognizer, HandsOutTheObservationsItWasGiven) {
   Counted recognizer;
-  Result<ObservationList> first = recognizer.reusing->recognize(picture(8, 4), false, kLanguages);
-  Result<ObservationList> again = recognizer.reusing->recognize(picture(8, 4), false, kLanguages);
+  Result<ObservationList> first =
+      recognizer.reusing->recognize(picture(8, 4), {Level::kAccurate, kLanguages});
+  Result<ObservationList> again =
+      recognizer.reusing->recognize(picture(8, 4), {Level::kAccurate, kLanguages});
   ASSERT_TRUE(first.ok() && again.ok());
   EXPECT_EQ(*first, *again);  // the same objects
 }
@@ -133,10 +139,10 @@ TEST(ReusingRecognizer, PassesFailuresOnWithoutKeepingThem) {
   fake.queueAnswer(Error::failure("recognizer: no model"));
   fake.queueAnswer(makeFakeObservations({{{0, 0, 1, 1}, FakeCandidate("read")}}));
   ReusingRecognizer reusing(std::move(inner));
-  Result<ObservationList> failed = reusing.recognize(picture(8, 4), false, kLanguages);
+  Result<ObservationList> failed = reusing.recognize(picture(8, 4), {Level::kAccurate, kLanguages});
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().text(), "recognizer: no model");
-  Result<ObservationList> read = reusing.recognize(picture(8, 4), false, kLanguages);
+  Result<ObservationList> read = reusing.recognize(picture(8, 4), {Level::kAccurate, kLanguages});
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(read->size(), 1u);
   EXPECT_EQ(fake.calls().size(), 2u);

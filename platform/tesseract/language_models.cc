@@ -1,24 +1,11 @@
 #include "platform/tesseract/language_models.h"
 
-#include <algorithm>
-#include <cctype>
-#include <sstream>
 #include <utility>
-#include <vector>
+
+#include "base/language_tag.h"
 
 namespace wintext {
 namespace {
-
-std::string normalizedIdentifier(const std::string& identifier) {
-  std::string normalized = identifier;
-  for (char& c : normalized) {
-    c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return normalized;
-}
-
-/// Subtags of a Chinese identifier that mean traditional characters.
-constexpr const char* kTraditionalSubtags[] = {"hant", "tw", "hk", "mo"};
 
 /// Primary language subtags (anything may follow them, such as a region).
 constexpr std::pair<const char*, const char*> kPrimaryLanguages[] = {
@@ -33,20 +20,12 @@ constexpr std::pair<const char*, const char*> kPrimaryLanguages[] = {
 }  // namespace
 
 std::optional<std::string> modelForLanguage(const std::string& identifier) {
-  std::vector<std::string> subtags;
-  std::istringstream parts(normalizedIdentifier(identifier));
-  for (std::string part; std::getline(parts, part, '-');) subtags.push_back(part);
-  if (subtags.empty()) return std::nullopt;
-  const std::string& primary = subtags.front();
-  if (primary == "zh") {
-    // Traditional by script or region; simplified otherwise (zh, zh-Hans, zh-CN, zh-SG, ...).
-    for (const char* subtag : kTraditionalSubtags) {
-      if (std::find(subtags.begin() + 1, subtags.end(), subtag) != subtags.end()) return "chi_tra";
-    }
-    return "chi_sim";
-  }
+  const LanguageTag tag = parseLanguageTag(identifier);
+  // Traditional by script or region; simplified otherwise (zh, zh-Hans, zh-CN, zh-SG, ...).
+  if (tag.traditionalChinese()) return "chi_tra";
+  if (tag.simplifiedChinese()) return "chi_sim";
   for (const auto& [name, model] : kPrimaryLanguages) {
-    if (primary == name) return model;
+    if (tag.primary == name) return model;
   }
   return std::nullopt;
 }

@@ -109,8 +109,9 @@ TesseractRecognizer::TesseractRecognizer(std::string modelDirectory)
 TesseractRecognizer::~TesseractRecognizer() = default;
 
 Result<std::vector<std::string>> TesseractRecognizer::modelsFor(
-    bool fast, const std::vector<std::string>& languages) const {
-  if (fast) return std::vector<std::string>{"eng"};
+    const RecognitionOptions& options) const {
+  if (options.level == Level::kFast) return std::vector<std::string>{"eng"};
+  const std::vector<std::string>& languages = options.languages;
   if (languages.empty()) return Error::failure("recognizer: no recognition languages given");
   std::vector<std::string> models;
   for (const std::string& language : languages) {
@@ -140,8 +141,8 @@ Result<tesseract::TessBaseAPI*> TesseractRecognizer::engineFor(const std::string
   }
   engine->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
   engine->SetVariable("preserve_interword_spaces", "1");
-  // The input is already dark text on white; the engine's own inverted retry would cost half as much
-  // time again.
+  // The input is already dark text on white; the engine's own inverted retry would cost half as
+  // much time again.
   engine->SetVariable("tessedit_do_invert", "0");
   tesseract::TessBaseAPI* raw = engine.get();
   engines_.emplace(model, std::move(engine));
@@ -200,10 +201,14 @@ Result<std::vector<RecognizedLine>> TesseractRecognizer::readLines(tesseract::Te
   return lines;
 }
 
-Result<ObservationList> TesseractRecognizer::recognize(const Image& image, bool fast,
-                                                       const std::vector<std::string>& languages) {
+bool TesseractRecognizer::readsLanguages(const std::vector<std::string>& languages) const {
+  return !languages.empty() && modelsFor({Level::kAccurate, languages}).ok();
+}
+
+Result<ObservationList> TesseractRecognizer::recognize(const Image& image,
+                                                       const RecognitionOptions& options) {
   limitEngineToCallingThread();
-  Result<std::vector<std::string>> models = modelsFor(fast, languages);
+  Result<std::vector<std::string>> models = modelsFor(options);
   if (!models) return models.error();
   const RecognizerInput input = prepareRecognizerInput(image);
   if (input.blank) return ObservationList{};

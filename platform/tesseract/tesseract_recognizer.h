@@ -29,8 +29,9 @@ class TesseractRecognizer : public TextRecognizer {
   explicit TesseractRecognizer(std::string modelDirectory = kDefaultModelDirectory);
   ~TesseractRecognizer() override;
 
-  Result<ObservationList> recognize(const Image& image, bool fast,
-                                    const std::vector<std::string>& languages) override;
+  Result<ObservationList> recognize(const Image& image, const RecognitionOptions& options) override;
+  /// Every language with an installed model.
+  bool readsLanguages(const std::vector<std::string>& languages) const override;
 
   static constexpr const char* kDefaultModelDirectory = "/usr/share/tesseract-ocr/5/tessdata";
 
@@ -43,8 +44,7 @@ class TesseractRecognizer : public TextRecognizer {
   };
   using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
 
-  Result<std::vector<std::string>> modelsFor(bool fast,
-                                             const std::vector<std::string>& languages) const;
+  Result<std::vector<std::string>> modelsFor(const RecognitionOptions& options) const;
   Result<tesseract::TessBaseAPI*> engineFor(const std::string& model);
   Result<std::vector<RecognizedLine>> readLines(tesseract::TessBaseAPI& engine, PIX* pix,
                                                 int margin, int width, int height);

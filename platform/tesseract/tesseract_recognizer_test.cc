@@ -23,9 +23,13 @@ TesseractRecognizer& sharedRecognizer() {
 }
 
 json readFixture(const std::string& name, double scale, std::optional<RegionList> regions,
-                 bool fast = false, const std::vector<std::string>& languages = kDefaultLanguages) {
-  Result<json> records =
-      read(testing::fixtureImage(name), scale, regions, fast, languages, 2, sharedRecognizer());
+                 Level level = Level::kAccurate,
+                 const std::vector<std::string>& languages = kDefaultLanguages) {
+  const ReadOptions options{.scale = scale,
+                            .regions = std::move(regions),
+                            .recognition = {level, languages},
+                            .minScale = 2};
+  Result<json> records = read(testing::fixtureImage(name), options, sharedRecognizer());
   if (!records) throw std::runtime_error(records.error().text());
   return *records;
 }
@@ -110,9 +114,9 @@ TEST(TesseractRecognizerTest, ClipsRegionsAndSkipsBlankOnes) {
 
 TEST(TesseractRecognizerTest, FastLevelReadsLatinWithItsDefaultLanguagesOnly) {
   // Languages are ignored at the fast level, even ones without a model.
-  const json latin = readFixture("latin.png", 1, std::nullopt, true, {"xx"});
+  const json latin = readFixture("latin.png", 1, std::nullopt, Level::kFast, {"xx"});
   EXPECT_EQ(latin[0].at("texts").at(0).at("t"), "Open Recent Files");
-  const json dark = readFixture("dark@2x.png", 2, std::nullopt, true, {});
+  const json dark = readFixture("dark@2x.png", 2, std::nullopt, Level::kFast, {});
   EXPECT_EQ(dark[0].at("texts").at(0).at("t"), "Playlist -02:14.6");
 }
 
@@ -129,19 +133,20 @@ TEST(TesseractRecognizerTest, FailsForLanguagesWithoutAModel) {
   };
   const Image image = testing::fixtureImage("latin.png");
   for (const Case& c : cases) {
-    Result<ObservationList> observations = sharedRecognizer().recognize(image, false, c.languages);
+    Result<ObservationList> observations =
+        sharedRecognizer().recognize(image, {Level::kAccurate, c.languages});
     ASSERT_FALSE(observations.ok()) << c.description;
     EXPECT_EQ(observations.error(), Error::failure(c.description));
   }
   // Identifiers are case-insensitive and take "_" for "-".
-  EXPECT_TRUE(sharedRecognizer().recognize(image, false, {"EN_gb", "ZH_hans"}).ok());
+  EXPECT_TRUE(sharedRecognizer().recognize(image, {Level::kAccurate, {"EN_gb", "ZH_hans"}}).ok());
 }
 
 TEST(TesseractRecognizerTest, ReadsTheSameOnAnotherThreadAndWhenRepeated) {
   const Image image = testing::fixtureImage("dark.png");
   auto text = [&] {
     Result<ObservationList> observations =
-        sharedRecognizer().recognize(image, false, kDefaultLanguages);
+        sharedRecognizer().recognize(image, {Level::kAccurate, kDefaultLanguages});
     if (!observations || observations->empty()) return std::string("<none>");
     return observations->front()->topCandidates(1).at(0)->string();
   };

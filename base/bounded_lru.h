@@ -1,36 +1,35 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <unordered_map>
 #include <utility>
 
-#include "platform/reuse/pixel_key.h"
-
 namespace wintext {
 
-/// How much a store of recent readings keeps at most.
-struct ReuseLimits {
+/// How much a BoundedLru keeps at most.
+struct LruLimits {
   std::size_t entries = 0;
-  /// Keys, estimated values and a fixed charge per entry (the pictures themselves are not kept).
+  /// Keys, estimated values and a fixed charge per entry.
   std::size_t bytes = 0;
 };
 
-/// The results of recent readings, by the exact pixels read: at most `limits.entries` of them and
-/// `limits.bytes` bytes (each key, the value's estimated size and a fixed charge per entry); the
-/// least recently used go first. Lives in memory only. Not for concurrent use.
-template <class Value>
-class RecentResults {
+/// Values by key, at most `limits.entries` of them and `limits.bytes` bytes (each key, the value's
+/// estimated size and a fixed charge per entry); the least recently used go first. `Key` is
+/// comparable with ==, and has `std::uint64_t hash()` (equal keys, equal hashes) and
+/// `std::size_t bytes()` (what the key itself costs). Lives in memory only. Not for concurrent use.
+template <class Key, class Value>
+class BoundedLru {
  public:
   /// What an entry costs beside its key and value: the list and index nodes.
   static constexpr std::size_t kEntryOverhead = 256;
 
-  explicit RecentResults(ReuseLimits limits)
-      : maxEntries_(limits.entries), maxBytes_(limits.bytes) {}
+  explicit BoundedLru(LruLimits limits) : maxEntries_(limits.entries), maxBytes_(limits.bytes) {}
 
   /// The value stored under a key equal to `key`, which becomes the most recently used; null when
   /// there is none. Valid until the next call that stores.
-  const Value* find(const PixelKey& key) {
+  const Value* find(const Key& key) {
     auto [begin, end] = index_.equal_range(key.hash());
     for (auto candidate = begin; candidate != end; ++candidate) {
       if (!(candidate->second->key == key)) continue;
@@ -43,7 +42,7 @@ class RecentResults {
   /// Stores `value` under `key` as the most recently used, `valueBytes`
   /// being its estimated size, and lets the least recently used go until both bounds hold. An
   /// entry that alone exceeds the byte bound is not stored. `key` must not be stored already.
-  void store(PixelKey key, Value value, std::size_t valueBytes) {
+  void store(Key key, Value value, std::size_t valueBytes) {
     const std::size_t cost = key.bytes() + valueBytes + kEntryOverhead;
     if (cost > maxBytes_ || maxEntries_ == 0) return;
     const std::uint64_t hash = key.hash();
@@ -60,7 +59,7 @@ class RecentResults {
 
  private:
   struct Entry {
-    PixelKey key;
+    Key key;
     Value value;
     std::size_t cost;
   };

@@ -37,22 +37,8 @@ class InkMap {
   bool blank_ = true;
 };
 
-/// The ink of one line of text inside `box` of a grey picture, measured against the line's own
-/// background: which columns hold ink and the ink's rows in each.
-class LineInk {
- public:
-  LineInk(const cv::Mat& grey, const cv::Rect& box);
-
-  int width() const { return static_cast<int>(top_.size()); }
-  /// Column x (0 = the box's left edge) holds ink.
-  bool hasInk(int x) const { return x >= 0 && x < width() && top_[x] >= 0; }
-  /// The ink rows of the columns [begin, end), relative to the box's top: [top, bottom); nothing
-  /// when none of them holds ink.
-  std::optional<std::pair<int, int>> rows(int begin, int end) const;
-
- private:
-  std::vector<int> top_;
-  std::vector<int> bottom_;
-};
+/// Clears from `mask` the runs of columns (or rows, with `byRows`) that are ink over nearly their
+/// whole length and thin: grid lines and borders, not text.
+void clearThinLines(cv::Mat& mask, bool byRows);
 
 }  // namespace wintext

@@ -1,0 +1,61 @@
+// The PP-OCR post-processing after the nets: a score matrix of any shape and values decoded, its
+// characters given text, snapped to ink of any shape and spaced. Every character's box must lie
+// inside the line picture, every byte range inside the text, in order and on the glyph's own text.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/ppocr/ctc_decoding.h"
+#include "platform/ppocr/line_layout.h"
+
+namespace {
+
+/// Characters of every kind the spacing and bracket rules tell apart.
+const std::vector<std::string> kCharacters = {"a",  "g",  "T",  "l",  "0",  "7",  ".",  ":",
+                                              "-",  "+",  "%",  "(",  ")",  "&",  "东", "京",
+                                              "（", "）", "，", "Ｂ", "－", "８", "é",  "?"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  const wintext::CharacterSet characters(kCharacters);
+  const int classes = characters.classCount();
+  const int steps = input.ConsumeIntegralInRange<int>(0, 80);
+  const int width = input.ConsumeIntegralInRange<int>(1, 400);
+  const int height = input.ConsumeIntegralInRange<int>(1, 64);
+  const double stepWidth = input.ConsumeFloatingPointInRange<double>(0.0, 16.0);
+
+  std::vector<float> scores(static_cast<std::size_t>(steps) * classes);
+  for (float& score : scores) score = input.ConsumeFloatingPointInRange<float>(-30.0F, 30.0F);
+  std::vector<int> top(width, -1), bottom(width, -1);
+  for (int x = 0; x < width && input.remaining_bytes() > 0; ++x) {
+    if (!input.ConsumeBool()) continue;
+    top[x] = input.ConsumeIntegralInRange<int>(0, height - 1);
+    bottom[x] = input.ConsumeIntegralInRange<int>(top[x] + 1, height);
+  }
+
+  const wintext::LineReading reading{wintext::decodeGreedy(scores.data(), steps, classes),
+                                     stepWidth};
+  const wintext::LineInk ink(top, bottom);
+  const wintext::LaidOutLine line = wintext::layOutLine(reading, characters, ink, height);
+
+  if (!(line.confidence >= 0 && line.confidence <= 1) && !line.glyphs.empty()) std::abort();
+  std::size_t previousEnd = 0;
+  for (const wintext::PlacedGlyph& glyph : line.glyphs) {
+    if (glyph.begin < previousEnd || glyph.end <= glyph.begin || glyph.end > line.text.size()) {
+      std::abort();
+    }
+    previousEnd = glyph.end;
+    const cv::Rect& box = glyph.box;
+    if (box.width < 1 || box.height < 1 || box.x < 0 || box.y < 0 || box.br().x > width ||
+        box.br().y > height) {
+      std::abort();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,125 @@
+#include "platform/ppocr/glyph_text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace wintext {
+namespace {
+
+/// Characters that join digits into one number or time: "-05:53", "128.00", "+0.60%", "1/4".
+constexpr std::string_view kNumberPunctuation = ".:,%+-/";
+
+/// Full-width forms of ASCII symbols that UI text writes in ASCII, whatever the recogniser's
+/// reading: "－" reads "-". Full-width sentence punctuation and brackets ("，", "：", "（") are
+/// kept: Chinese text uses them.
+constexpr std::string_view kFoldedSymbols = "#$%&*+-./<=>@^_`|~";
+
+/// The full-width forms block, and how far its forms lie above their ASCII characters.
+constexpr UChar32 kFirstFullWidthForm = 0xFF01;
+constexpr UChar32 kLastFullWidthForm = 0xFF5E;
+constexpr UChar32 kFullWidthOffset = 0xFEE0;
+
+UChar32 firstCodePoint(const std::string& text) {
+  UChar32 codePoint = 0;
+  std::int32_t index = 0;
+  U8_NEXT(text.data(), index, static_cast<std::int32_t>(text.size()), codePoint);
+  return codePoint;
+}
+
+/// The ASCII character for a full-width form that UI text writes in ASCII; nothing otherwise.
+std::optional<std::string> foldedFullWidth(const std::string& text) {
+  const UChar32 c = firstCodePoint(text);
+  if (c < kFirstFullWidthForm || c > kLastFullWidthForm) return std::nullopt;
+  const char ascii = static_cast<char>(c - kFullWidthOffset);
+  const bool alphanumeric = (ascii >= '0' && ascii <= '9') || (ascii >= 'A' && ascii <= 'Z') ||
+                            (ascii >= 'a' && ascii <= 'z');
+  if (!alphanumeric && kFoldedSymbols.find(ascii) == std::string_view::npos) return std::nullopt;
+  return std::string(1, ascii);
+}
+
+bool isOpening(const std::string& text) {
+  return text == "(" || text == "\uFF08";
+}
+bool isClosing(const std::string& text) {
+  return text == ")" || text == "\uFF09";
+}
+
+void setBracket(Glyph& bracket, bool wide) {
+  const bool opening = isOpening(bracket.text);
+  bracket.text = wide ? (opening ? "\uFF08" : "\uFF09") : (opening ? "(" : ")");
+  bracket.kind = wide ? GlyphKind::kWidePunctuation : GlyphKind::kLatin;
+}
+
+bool isWideLetter(const Glyph& glyph) {
+  return glyph.kind == GlyphKind::kWideLetter;
+}
+
+void matchBracketsToContent(std::vector<Glyph>& glyphs) {
+  // The position of the opening bracket still waiting for its partner; none when it equals size.
+  const std::size_t none = glyphs.size();
+  std::size_t open = none;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (isOpening(glyphs[i].text)) {
+      if (open != none) setBracket(glyphs[open], isWideLetter(glyphs[open + 1]));
+      open = i;
+    } else if (isClosing(glyphs[i].text)) {
+      if (open != none) {
+        const bool wide = std::any_of(glyphs.begin() + open + 1, glyphs.begin() + i, isWideLetter);
+        setBracket(glyphs[open], wide);
+        setBracket(glyphs[i], wide);
+        open = none;
+      } else {
+        setBracket(glyphs[i], i > 0 && isWideLetter(glyphs[i - 1]));
+      }
+    }
+  }
+  if (open != none) {
+    setBracket(glyphs[open], open + 1 < glyphs.size() && isWideLetter(glyphs[open + 1]));
+  }
+}
+
+}  // namespace
+
+GlyphKind kindOf(const std::string& text) {
+  const UChar32 c = firstCodePoint(text);
+  if (c < 0) return GlyphKind::kLatin;
+  const int width = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+  if (width == U_EA_WIDE || width == U_EA_FULLWIDTH) {
+    return u_ispunct(c) ? GlyphKind::kWidePunctuation : GlyphKind::kWideLetter;
+  }
+  if (c >= '0' && c <= '9') return GlyphKind::kDigit;
+  if (c < 0x80 && kNumberPunctuation.find(static_cast<char>(c)) != std::string_view::npos) {
+    return GlyphKind::kNumberPunctuation;
+  }
+  return GlyphKind::kLatin;
+}
+
+std::vector<Glyph> glyphTextOf(const LineReading& reading, const CharacterSet& characters) {
+  std::vector<Glyph> glyphs;
+  bool spaceRead = false;
+  for (const DecodedCharacter& character : reading.characters) {
+    if (characters.isSpace(character.classIndex)) {
+      spaceRead = true;
+      continue;
+    }
+    const std::string& read = characters.text(character.classIndex);
+    if (read.empty()) continue;
+    Glyph glyph;
+    glyph.text = foldedFullWidth(read).value_or(read);
+    glyph.kind = kindOf(glyph.text);
+    glyph.spaceRead = spaceRead && !glyphs.empty();
+    glyph.probability = character.probability;
+    glyph.stepLeft = character.firstStep * reading.stepWidth;
+    glyph.stepRight = (character.lastStep + 1) * reading.stepWidth;
+    glyphs.push_back(std::move(glyph));
+    spaceRead = false;
+  }
+  matchBracketsToContent(glyphs);
+  return glyphs;
+}
+
+}  // namespace wintext

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ppocr/character_set.h"
+#include "platform/ppocr/line_recognizer.h"
+
+namespace wintext {
+
+/// What a character is, as far as the spaces around it go.
+enum class GlyphKind {
+  kLatin,
+  kDigit,
+  /// ASCII punctuation that joins digits into one number or time: ".:,%+-/".
+  kNumberPunctuation,
+  /// An East Asian wide or full-width character that is not punctuation (Chinese characters).
+  kWideLetter,
+  /// East Asian wide or full-width punctuation ("，", "（"), which carries its own spacing.
+  kWidePunctuation,
+};
+
+/// True for both wide kinds.
+inline bool isWide(GlyphKind kind) {
+  return kind == GlyphKind::kWideLetter || kind == GlyphKind::kWidePunctuation;
+}
+
+/// One character of a reading, as the line's text writes it.
+struct Glyph {
+  std::string text;
+  GlyphKind kind = GlyphKind::kLatin;
+  /// The recogniser read a space right before it (never set on the first glyph).
+  bool spaceRead = false;
+  /// The recogniser's probability for it, 0 to 1.
+  float probability = 0;
+  /// The pixels of the line picture the recogniser's time steps for it cover: [left, right).
+  double stepLeft = 0;
+  double stepRight = 0;
+
+  double centre() const { return (stepLeft + stepRight) / 2; }
+};
+
+/// The glyphs of a reading, in order, spaces read turned into `spaceRead` of the glyph after them.
+/// Their text is the reading's, with two corrections the recogniser cannot be relied on for:
+/// full-width forms of ASCII letters, digits and symbols that UI text writes in ASCII become ASCII
+/// ("ＢＰＭ" reads "BPM"), while full-width sentence punctuation is kept; and each pair of round
+/// brackets is written the way the text inside it is: full-width around Chinese ("（DJ版）"),
+/// ASCII around Latin ("(Radio Edit)"), a bracket without its partner following the character on
+/// its inner side.
+std::vector<Glyph> glyphTextOf(const LineReading& reading, const CharacterSet& characters);
+
+/// The kind of the character at the start of `text` (UTF-8).
+GlyphKind kindOf(const std::string& text);
+
+}  // namespace wintext

@@ -1,0 +1,120 @@
+#include "platform/ppocr/ink_map.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+#include "platform/ppocr/ink_mask.h"
+
+namespace wintext {
+namespace {
+
+/// Grey pictures whose levels span less than this hold no text.
+constexpr int kBlankRange = 32;
+/// Over a whole picture, ink is only the body of the strokes (half the largest difference): the
+/// margin of another colour around a badge, or the soft edge of the badge itself, is not taken for
+/// text.
+constexpr double kTextInkShare = 0.5;
+/// A band of ink lower than this is not taken for a line of text on its own.
+constexpr int kMinLineHeight = 6;
+/// Ink covering more than this share of its box is a filled shape with text on it, not text (a bold
+/// capital covers up to about two thirds of its box).
+constexpr double kMostlyFilled = 0.8;
+/// A column (or row) is part of a drawn line when ink covers this share of its length: a grid line
+/// crossed by nothing covers all of it, and anti-aliasing or a label touching it takes a little;
+/// the tallest text glyphs leave far more than 15% of a cut-out's height free.
+constexpr double kFullLine = 0.85;
+/// Runs of full columns up to this many are lines; wider ones are shapes (a filled badge). Three
+/// pixels holds a 1-point line at 2x with its anti-aliased edges.
+constexpr int kThinnestLine = 3;
+/// ...and up to an eighth of the other side: a border scales with the picture, text does not fill
+/// an eighth of a cut-out's width with solid ink.
+constexpr int kLineShareDivisor = 8;
+
+bool mostlyFilled(const cv::Mat& mask, const cv::Rect& box) {
+  return cv::countNonZero(mask(box)) > kMostlyFilled * box.area();
+}
+
+/// The box around the ink of `mask` that does not touch its border: inside a shape, the corners
+/// outside a rounded outline and the outline's own edge are left out.
+std::optional<cv::Rect> innerInkBox(const cv::Mat& mask) {
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8);
+  cv::Rect united;
+  for (int label = 1; label < count; ++label) {
+    const cv::Rect box(
+        stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
+        stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
+    if (box.x == 0 || box.y == 0 || box.br().x == mask.cols || box.br().y == mask.rows) continue;
+    united = united.empty() ? box : (united | box);
+  }
+  if (united.empty()) return std::nullopt;
+  return united;
+}
+
+}  // namespace
+
+void clearThinLines(cv::Mat& mask, bool byRows) {
+  const int length = byRows ? mask.cols : mask.rows;
+  const int count = byRows ? mask.rows : mask.cols;
+  const int thinnest = std::max(kThinnestLine, count / kLineShareDivisor);
+  auto full = [&](int index) {
+    const cv::Mat line = byRows ? mask.row(index) : mask.col(index);
+    return cv::countNonZero(line) >= kFullLine * length;
+  };
+  for (int index = 0; index < count;) {
+    if (!full(index)) {
+      ++index;
+      continue;
+    }
+    int end = index;
+    while (end < count && full(end)) ++end;
+    if (end - index <= thinnest) {
+      for (int i = index; i < end; ++i) (byRows ? mask.row(i) : mask.col(i)).setTo(0);
+    }
+    index = end;
+  }
+}
+
+InkMap::InkMap(const cv::Mat& grey) : grey_(grey) {
+  double darkest = 0, lightest = 0;
+  cv::minMaxLoc(grey, &darkest, &lightest);
+  blank_ = lightest - darkest < kBlankRange;
+  if (blank_) {
+    mask_ = cv::Mat::zeros(grey.size(), CV_8U);
+    return;
+  }
+  mask_ = inkAgainst(grey, commonestLevel(grey), kTextInkShare);
+  text_ = mask_.clone();
+  clearThinLines(text_, false);
+  clearThinLines(text_, true);
+}
+
+std::optional<cv::Rect> InkMap::inkBox() const {
+  if (blank_) return std::nullopt;
+  const cv::Rect box = cv::boundingRect(text_);
+  if (box.empty()) return std::nullopt;
+  return box;
+}
+
+std::optional<cv::Rect> InkMap::singleLineBox() const {
+  const std::optional<cv::Rect> box = inkBox();
+  if (!box || box->height < kMinLineHeight) return std::nullopt;
+  for (int y = box->y; y < box->br().y; ++y) {
+    if (cv::countNonZero(text_.row(y)) == 0) return std::nullopt;
+  }
+  if (mostlyFilled(text_, *box)) return std::nullopt;
+  return box;
+}
+
+std::optional<cv::Rect> InkMap::textBox() const {
+  const std::optional<cv::Rect> box = inkBox();
+  if (!box || !mostlyFilled(text_, *box)) return box;
+  const cv::Mat shape = grey_(*box);
+  const std::optional<cv::Rect> inside =
+      innerInkBox(inkAgainst(shape, commonestLevel(shape), kTextInkShare));
+  if (!inside) return box;
+  return *inside + box->tl();
+}
+
+}  // namespace wintext

@@ -1,0 +1,84 @@
+#include "platform/ppocr/ink_map.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/ppocr/line_ink.h"
+
+namespace wintext {
+namespace {
+
+/// A 120 × 40 grey picture, background 40, with `boxes` filled in 220.
+cv::Mat pictureWith(const std::vector<cv::Rect>& boxes, cv::Size size = {120, 40}) {
+  cv::Mat grey(size, CV_8U, cv::Scalar(40));
+  for (const cv::Rect& box : boxes) grey(box) = 220;
+  return grey;
+}
+
+TEST(InkMap, ThinFullLinesAreBordersNotText) {
+  // Text: two glyph blocks on one band of rows.
+  const cv::Rect a(20, 12, 8, 14), b(32, 12, 8, 14);
+  struct Case {
+    const char* name;
+    std::vector<cv::Rect> extra;
+    std::optional<cv::Rect> inkBox;
+  } cases[] = {
+      {"text alone", {}, cv::Rect(20, 12, 20, 14)},
+      // A grid line at the edge, up to 3 px thick, is not ink of the text...
+      {"a 1 px grid line", {{0, 0, 1, 40}}, cv::Rect(20, 12, 20, 14)},
+      {"a 3 px border row", {{0, 37, 120, 3}}, cv::Rect(20, 12, 20, 14)},
+      // ...nor a wider one up to an eighth of the picture (120 / 8 = 15 columns)...
+      {"a 15 px bar", {{100, 0, 15, 40}}, cv::Rect(20, 12, 20, 14)},
+      // ...but a wider block is a shape.
+      {"a 16 px block", {{100, 0, 16, 40}}, cv::Rect(20, 0, 96, 40)},
+      // A line that leaves more than 15% of its length free is not a line.
+      {"a broken line", {{60, 0, 1, 33}}, cv::Rect(20, 0, 41, 33)},
+      {"an unbroken one", {{60, 0, 1, 34}}, cv::Rect(20, 12, 20, 14)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<cv::Rect> boxes{a, b};
+    boxes.insert(boxes.end(), c.extra.begin(), c.extra.end());
+    EXPECT_EQ(InkMap(pictureWith(boxes)).inkBox(), c.inkBox);
+  }
+}
+
+TEST(InkMap, OneLineOneBadgeOrNothing) {
+  const cv::Rect a(20, 12, 8, 14), b(32, 12, 8, 14);
+  EXPECT_EQ(InkMap(pictureWith({a, b})).singleLineBox(), cv::Rect(20, 12, 20, 14));
+  // Two bands of rows: two lines.
+  EXPECT_EQ(InkMap(pictureWith({a, {32, 28, 8, 8}})).singleLineBox(), std::nullopt);
+  // Ink lower than a line of text.
+  EXPECT_EQ(InkMap(pictureWith({{20, 12, 40, 5}})).singleLineBox(), std::nullopt);
+
+  // A filled badge with a dark glyph inside: not a line, and its text is the glyph.
+  cv::Mat badge = pictureWith({{20, 8, 40, 24}});
+  badge(cv::Rect(30, 12, 10, 14)) = 40;
+  const InkMap badgeInk(badge);
+  EXPECT_EQ(badgeInk.singleLineBox(), std::nullopt);
+  EXPECT_EQ(badgeInk.textBox(), cv::Rect(30, 12, 10, 14));
+
+  // Barely varying grey levels: blank.
+  cv::Mat faint(40, 120, CV_8U, cv::Scalar(100));
+  faint(cv::Rect(20, 12, 20, 14)) = 131;
+  EXPECT_TRUE(InkMap(faint).blank());
+  EXPECT_EQ(InkMap(faint).textBox(), std::nullopt);
+}
+
+TEST(LineInk, ColumnsAndRowsOfInkAgainstTheLinesOwnBackground) {
+  cv::Mat grey = pictureWith({{20, 12, 8, 14}, {32, 16, 4, 10}});
+  const LineInk ink(grey, cv::Rect(10, 0, 40, 40));
+  EXPECT_EQ(ink.width(), 40);
+  EXPECT_FALSE(ink.hasInk(9));
+  EXPECT_TRUE(ink.hasInk(10));
+  EXPECT_FALSE(ink.hasInk(18));
+  EXPECT_TRUE(ink.hasInk(22));
+  EXPECT_FALSE(ink.hasInk(-1));
+  EXPECT_FALSE(ink.hasInk(40));
+  EXPECT_EQ(ink.rows(0, 40), std::pair(12, 26));
+  EXPECT_EQ(ink.rows(22, 26), std::pair(16, 26));
+  EXPECT_EQ(ink.rows(18, 22), std::nullopt);
+}
+
+}  // namespace
+}  // namespace wintext

@@ -1,0 +1,47 @@
+#include "platform/ppocr/line_ink.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/ppocr/ink_mask.h"
+
+namespace wintext {
+namespace {
+
+/// Within a line, ink is anything 30% of the way to the strongest stroke: the anti-aliased
+/// edges count, so that gaps between characters are measured between their outlines.
+constexpr double kLineInkShare = 0.3;
+
+}  // namespace
+
+LineInk::LineInk(const cv::Mat& grey, const cv::Rect& box)
+    : top_(box.width, -1), bottom_(box.width, -1) {
+  const cv::Mat line = grey(box);
+  const cv::Mat mask = inkAgainst(line, commonestLevel(line), kLineInkShare);
+  for (int y = 0; y < mask.rows; ++y) {
+    const std::uint8_t* row = mask.ptr<std::uint8_t>(y);
+    for (int x = 0; x < mask.cols; ++x) {
+      if (!row[x]) continue;
+      if (top_[x] < 0) top_[x] = y;
+      bottom_[x] = y + 1;
+    }
+  }
+}
+
+LineInk::LineInk(std::vector<int> top, std::vector<int> bottom)
+    : top_(std::move(top)), bottom_(std::move(bottom)) {
+  assert(top_.size() == bottom_.size());
+}
+
+std::optional<std::pair<int, int>> LineInk::rows(int begin, int end) const {
+  int top = -1, bottom = -1;
+  for (int x = std::max(begin, 0); x < std::min(end, width()); ++x) {
+    if (top_[x] < 0) continue;
+    top = top < 0 ? top_[x] : std::min(top, top_[x]);
+    bottom = std::max(bottom, bottom_[x]);
+  }
+  if (top < 0) return std::nullopt;
+  return std::pair{top, bottom};
+}
+
+}  // namespace wintext

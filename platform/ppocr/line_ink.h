@@ -1,0 +1,33 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace wintext {
+
+/// The ink of one line of text, measured against the line's own background: which columns hold ink
+/// and the ink's rows in each.
+class LineInk {
+ public:
+  /// The ink inside `box` of `grey` (8-bit, one channel).
+  LineInk(const cv::Mat& grey, const cv::Rect& box);
+  /// Ink given column by column: column x holds ink in rows [top[x], bottom[x]), none where top[x]
+  /// is negative. The two have one entry per column.
+  LineInk(std::vector<int> top, std::vector<int> bottom);
+
+  int width() const { return static_cast<int>(top_.size()); }
+  /// Column x (0 = the box's left edge) holds ink.
+  bool hasInk(int x) const { return x >= 0 && x < width() && top_[x] >= 0; }
+  /// The ink rows of the columns [begin, end), relative to the box's top: [top, bottom); nothing
+  /// when none of them holds ink.
+  std::optional<std::pair<int, int>> rows(int begin, int end) const;
+
+ private:
+  std::vector<int> top_;
+  std::vector<int> bottom_;
+};
+
+}  // namespace wintext

@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
   const int rounds = std::max(1, std::atoi(argv[1]));
   wintext::PpocrModels models(wintext::modelDirectory());
   if (!models.ready()) return 1;
-  wintext::PpocrRecognizer recognizer(wintext::modelDirectory(),
-                                      wintext::PpocrRecognizer::kNoLineMemory);
+  const std::unique_ptr<wintext::PpocrRecognizer> recognizer = wintext::makePpocrRecognizer(
+      wintext::modelDirectory(), wintext::PpocrRecognizer::kNoLineMemory);
   std::printf("%-28s %6s %8s %8s %8s %8s  %s\n", "image", "lines", "detect", "lines", "whole",
               "rest", "line widths at 48 px (min/median/max)");
   for (int i = 2; i < argc; ++i) {
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
       }
       lines.push_back(millisecondsSince(start));
       start = Clock::now();
-      if (!recognizer.recognize(*image, false, {"zh-Hans", "en-US"})) return 1;
+      if (!recognizer->recognize(*image, {wintext::Level::kAccurate, {"zh-Hans", "en-US"}})) return 1;
       whole.push_back(millisecondsSince(start));
     }
     std::vector<double> widths;

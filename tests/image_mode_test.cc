@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,15 +108,21 @@ TEST(ImageMode, ReadsTheRegionsThatTheOptionsSelect) {
   }
 }
 
+/// The helper reading the fixture latin@2x.png with `options`, its environment changed so.
+ProcessOutcome readLatinFixture(
+    const std::vector<std::string>& options,
+    const std::map<std::string, std::optional<std::string>>& environment) {
+  std::vector<std::string> arguments = {programPath("wintext"), "--image",
+                                        fixturePath("latin@2x.png")};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  return runProcess({.arguments = arguments, .environment = environment});
+}
+
 TEST(ImageMode, MissingOrDamagedModelsAreAFailureReplyAndNothingOnStandardError) {
   ScratchDirectory models;
   const std::string remedy = " (scripts/install-models installs the models";
   auto run = [&](const std::vector<std::string>& options) {
-    std::vector<std::string> arguments = {programPath("wintext"), "--image",
-                                          fixturePath("latin@2x.png")};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    return runProcess(
-        {.arguments = arguments, .environment = {{"WINTEXT_MODEL_DIR", models.path()}}});
+    return readLatinFixture(options, {{"WINTEXT_MODEL_DIR", models.path()}});
   };
   ProcessOutcome missing = run({});
   EXPECT_EQ(missing.out, "{\"error\":\"FAILED: recognizer: missing model file " +
@@ -165,18 +173,13 @@ TEST(ImageMode, ADamagedRuntimeLibraryIsAFailureReplyAndTheFastLevelStillReads) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.arrange();
-    auto run = [&](const std::vector<std::string>& options) {
-      std::vector<std::string> arguments = {programPath("wintext"), "--image",
-                                            fixturePath("latin@2x.png")};
-      arguments.insert(arguments.end(), options.begin(), options.end());
-      return runProcess(
-          {.arguments = arguments, .environment = {{"LD_LIBRARY_PATH", libraries.path()}}});
-    };
-    ProcessOutcome accurate = run({});
+    const std::map<std::string, std::optional<std::string>> environment = {
+        {"LD_LIBRARY_PATH", libraries.path()}};
+    ProcessOutcome accurate = readLatinFixture({}, environment);
     EXPECT_EQ(accurate.out, failure + c.why + "\"}\n");
     EXPECT_EQ(accurate.exitStatus, 1);
     EXPECT_EQ(accurate.err, "");
-    ProcessOutcome fast = run({"--fast"});
+    ProcessOutcome fast = readLatinFixture({"--fast"}, environment);
     EXPECT_EQ(fast.exitStatus, 0);
     EXPECT_EQ(fast.err, "");
     EXPECT_EQ(json::parse(fast.out).at("regions").at(0).at("texts").at(0).at("t"),

@@ -44,11 +44,13 @@ Result<std::unique_ptr<Ort::Env>> loadRuntime() {
 
 Result<Ort::Env*> onnxRuntime() {
   static std::mutex mutex;
-  static std::optional<Result<std::unique_ptr<Ort::Env>>> loaded;
+  // Never destroyed: sessions must not outlive their environment, and the service mode ends with
+  // exit() while its sessions still exist.
+  static auto* loaded = new std::optional<Result<std::unique_ptr<Ort::Env>>>;
   std::lock_guard lock(mutex);
-  if (!loaded) loaded.emplace(loadRuntime());
-  if (!*loaded) return loaded->error();
-  return loaded->value().get();
+  if (!*loaded) loaded->emplace(loadRuntime());
+  if (!**loaded) return (*loaded)->error();
+  return (*loaded)->value().get();
 }
 
 }  // namespace wintext

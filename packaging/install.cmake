@@ -68,15 +68,15 @@ set(CPACK_PACKAGE_NAME wintext)
 set(CPACK_PACKAGE_VENDOR "the wintext authors")
 set(CPACK_PACKAGE_CONTACT "the wintext authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reads the text shown in another application's window")
+# The long description under the summary line; CPack indents it and marks the empty line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "reads the text shown in another application's window
- wintext is a helper that a parent application starts and talks to over
- standard input and output, one JSON object per line each way. It captures
- the largest window of a named application on X11, cuts out the requested
- regions and reads them with on-device OCR: PP-OCR models for Chinese and
- English, Tesseract for other languages. wintext --image reads an image file.
- .
- wintext-overlay draws what wintext sees and reads, for choosing regions.")
+    "wintext is a helper that a parent application starts and talks to over
+standard input and output, one JSON object per line each way. It captures
+the largest window of a named application on X11, cuts out the requested
+regions and reads them with on-device OCR: PP-OCR models for Chinese and
+English, Tesseract for other languages. wintext --image reads an image file.
+
+wintext-overlay draws what wintext sees and reads, for choosing regions.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -84,7 +84,8 @@ set(CPACK_STRIP_FILES ON)
 # Libraries from the binaries themselves; the Tesseract model the fast level always reads with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng")
-# Traditional Chinese is read by Tesseract; other languages want their own tesseract-ocr-* model.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tesseract-ocr-chi-tra")
+# Tesseract reads the languages PP-OCR does not (traditional Chinese, and Chinese beside a third
+# language); each wants its own model, installed when a parent asks for that language.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tesseract-ocr-chi-tra, tesseract-ocr-chi-sim")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_CURRENT_BINARY_DIR}/package)
 include(CPack)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/reply_texts.h"
 #include "tests/support/run_process.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/xvfb.h"
@@ -27,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ProcessOutcome;
+using testing::regionTexts;
 using testing::runProcess;
 using testing::ScratchDirectory;
 using testing::sourceFile;
@@ -60,20 +62,6 @@ std::string contentsOf(const fs::path& path) {
   std::ostringstream contents;
   contents << in.rdbuf();
   return contents.str();
-}
-
-/// The texts read in each region of an image-mode or "ocr" reply, a region's lines joined by
-/// spaces.
-std::vector<std::string> regionTexts(const json& reply) {
-  std::vector<std::string> texts;
-  for (const json& region : reply.at("regions")) {
-    std::string joined;
-    for (const json& line : region.at("texts")) {
-      joined += (joined.empty() ? "" : " ") + line.at("t").get<std::string>();
-    }
-    texts.push_back(joined);
-  }
-  return texts;
 }
 
 class Installed : public ::testing::Test {

@@ -19,8 +19,8 @@ namespace {
 
 using json = nlohmann::json;
 using testing::ProcessOutcome;
-using testing::regionTexts;
 using testing::programPath;
+using testing::regionTexts;
 using testing::runProcess;
 using testing::sourceFile;
 using testing::TestWindow;

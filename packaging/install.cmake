@@ -30,6 +30,7 @@ install(FILES /usr/share/common-licenses/Apache-2.0 DESTINATION ${WINTEXT_DOC_DI
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/licenses/ocr-models-npm-package.MIT
         DESTINATION ${WINTEXT_DOC_DIR})
 
+set(WINTEXT_BUNDLED_COPYRIGHT "")
 if(TARGET onnxruntime::onnxruntime)
   # The library goes in under its SONAME, the name the binaries ask the loader for, as one real
   # file (the target may name a link to it).
@@ -41,7 +42,14 @@ if(TARGET onnxruntime::onnxruntime)
           RENAME onnxruntime.LICENSE)
   install(FILES ${WINTEXT_ONNXRUNTIME_ROOT}/ThirdPartyNotices.txt DESTINATION ${WINTEXT_DOC_DIR}
           RENAME onnxruntime.ThirdPartyNotices.txt)
+  string(CONCAT WINTEXT_BUNDLED_COPYRIGHT "\nFiles: lib/wintext/libonnxruntime*\n"
+         "Copyright: Microsoft Corporation (ONNX Runtime)\n" "License: MIT\n"
+         " See onnxruntime.LICENSE and onnxruntime.ThirdPartyNotices.txt.\n")
 endif()
+# What each installed file is under, in Debian's machine-readable form.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright.in
+               ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${WINTEXT_DOC_DIR})
 
 # Manual pages, made by help2man from each binary's --help and --version (with the sections
 # --help has no place for in packaging/PROGRAM.h2m), so the page cannot drift from the program.

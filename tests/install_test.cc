@@ -47,6 +47,7 @@ std::set<std::string> expectedFiles() {
       "share/man/man1/wintext.1.gz",
       "share/man/man1/wintext-overlay.1.gz",
       "share/doc/wintext/LICENSE",
+      "share/doc/wintext/copyright",
       "share/doc/wintext/PaddleOCR-models.Apache-2.0",
       "share/doc/wintext/ocr-models-npm-package.MIT",
   };

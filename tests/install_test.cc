@@ -154,6 +154,7 @@ TEST_F(Installed, LooksForTheModelsWhereTheRunningProgramIsInstalled) {
   fs::create_directories(empty / "bin");
   fs::copy(program("wintext"), empty / "bin/wintext");
   if (fs::exists(prefix_ / "lib/wintext")) {
+    fs::create_directories(empty / "lib");
     fs::copy(prefix_ / "lib/wintext", empty / "lib/wintext", fs::copy_options::recursive);
   }
   // A link in that prefix to the installed program: the program's own place counts, not the

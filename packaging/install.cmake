@@ -95,5 +95,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng")
 # Tesseract reads the languages PP-OCR does not (traditional Chinese, and Chinese beside a third
 # language); each wants its own model, installed when a parent asks for that language.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tesseract-ocr-chi-tra, tesseract-ocr-chi-sim")
+# CPack's staging folder and the package stay in the build folder, wherever cpack is run from.
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/package)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_CURRENT_BINARY_DIR}/package)
 include(CPack)

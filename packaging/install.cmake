@@ -30,8 +30,18 @@ install(FILES /usr/share/common-licenses/Apache-2.0 DESTINATION ${WINTEXT_DOC_DI
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/licenses/ocr-models-npm-package.MIT
         DESTINATION ${WINTEXT_DOC_DIR})
 
-set(WINTEXT_BUNDLED_COPYRIGHT "")
+# ONNX Runtime is bundled when the build has it as a library file (the prefix
+# WINTEXT_ONNXRUNTIME_ROOT, or a runtime's CMake config); one known only by pkg-config flags is the
+# system's, on the system's library path, and stays there.
+set(WINTEXT_BUNDLES_ONNXRUNTIME OFF)
 if(TARGET onnxruntime::onnxruntime)
+  get_target_property(runtime_type onnxruntime::onnxruntime TYPE)
+  if(NOT runtime_type STREQUAL "INTERFACE_LIBRARY")
+    set(WINTEXT_BUNDLES_ONNXRUNTIME ON)
+  endif()
+endif()
+set(WINTEXT_BUNDLED_COPYRIGHT "")
+if(WINTEXT_BUNDLES_ONNXRUNTIME)
   # The library goes in under its SONAME, the name the binaries ask the loader for, as one real
   # file (the target may name a link to it).
   install(CODE "set(WINTEXT_BUNDLED_LIBRARY \"$<TARGET_FILE:onnxruntime::onnxruntime>\")

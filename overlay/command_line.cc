@@ -10,7 +10,7 @@ namespace {
 
 const std::set<std::string> kValueOptions = {"--window", "--image",     "--regions",
                                              "--scale",  "--min-scale", "--languages"};
-const std::set<std::string> kSwitches = {"--fast", "--read", "--help"};
+const std::set<std::string> kSwitches = {"--fast", "--read", "--help", "--version"};
 
 Result<std::vector<std::string>> languageList(const std::string& text) {
   std::vector<std::string> languages;
@@ -54,6 +54,7 @@ Result<OverlayCommand> parseOverlayCommand(const std::vector<std::string>& argum
     }
     if (!seen.insert(argument).second) return Error::failure(argument + " is given twice");
     if (argument == "--help") command.help = true;
+    if (argument == "--version") command.version = true;
     if (argument == "--fast") command.fast = true;
     if (argument == "--read") command.read = true;
     if (!takesValue) continue;
@@ -74,7 +75,7 @@ Result<OverlayCommand> parseOverlayCommand(const std::vector<std::string>& argum
       command.languages = std::move(*languages);
     }
   }
-  if (command.help) return command;
+  if (command.help || command.version) return command;
 
   if (command.owner.has_value() == command.imagePath.has_value()) {
     return Error::failure("give either --window OWNER or --image FILE");

@@ -28,6 +28,7 @@ struct OverlayCommand {
   std::optional<std::vector<std::string>> languages;
   bool fast = false;
   bool help = false;
+  bool version = false;
 };
 
 /// Parses the tool's arguments (position 0, the program, excluded). Options may come in any order

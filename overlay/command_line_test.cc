@@ -84,6 +84,10 @@ TEST(OverlayCommandLine, ImagesAlwaysReadWithTheImageModesOptions) {
   Result<OverlayCommand> helpOnly = parseOverlayCommand({"--help"});
   ASSERT_TRUE(helpOnly);
   EXPECT_TRUE(helpOnly->help);
+  Result<OverlayCommand> versionOnly = parseOverlayCommand({"--version"});
+  ASSERT_TRUE(versionOnly);
+  EXPECT_TRUE(versionOnly->version);
+  EXPECT_FALSE(parseOverlayCommand({"--version", "--version"}));
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ namespace wintext {
 namespace {
 
 constexpr const char* kHelp = R"(Usage: wintext-overlay --window OWNER [READING OPTIONS] OUT.png
-       wintext-overlay --image FILE [--scale N] [--regions JSON] [--fast] [--min-scale N] OUT.png
-       wintext-overlay --help
+  or:  wintext-overlay --image FILE [--scale N] [--regions JSON] [--fast] [--min-scale N] OUT.png
+  or:  wintext-overlay --help | --version
 
 Draws what wintext sees, for choosing region rectangles: the window that an "ocr" request for
 OWNER would read (or an image file), at one pixel per region unit, under a light grid labelled
@@ -50,8 +50,23 @@ Reading options:
   --read             read the whole window with no other reading option
   --scale N          image pixels per region unit for --image (default 2)
 
-Exit status: 0 when the picture was written, 1 on failure (no display, no such window, an image
-that cannot be read, a failed reading, an output file that cannot be written), 2 on bad arguments.
+Exit status:
+  0                    the picture was written
+  1                    failure: no display, no such window, an image that cannot be read, a failed
+                       reading, an output file that cannot be written
+  2                    bad arguments
+
+Environment:
+  DISPLAY              the X display whose windows are pictured
+  WINTEXT_MODEL_DIR    the folder of the PP-OCR models, looked up as wintext does
+
+Examples:
+  wintext-overlay --window Player window.png
+                     the window an "ocr" request for "Player" would read, to choose regions on
+  wintext-overlay --window Player --regions '[[10,10,300,36]]' read.png
+                     the same with what wintext reads in that region drawn on top
+  wintext-overlay --image shot.png --scale 2 --regions '[[10,40,200,22]]' read.png
+                     the same for a screenshot taken at 2 pixels per point
 )";
 
 /// Our own messages go to the standard error we were given; the libraries' chatter (libxcb,
@@ -162,6 +177,10 @@ int run(const std::vector<std::string>& arguments) {
   }
   if (command->help) {
     std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (command->version) {
+    std::fputs("wintext-overlay " WINTEXT_VERSION "\n", stdout);
     return 0;
   }
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/child_process.h"
+#include "tests/support/reply_texts.h"
 #include "tests/support/run_process.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/xvfb.h"
@@ -23,6 +24,7 @@ namespace {
 using json = nlohmann::json;
 using testing::ProcessOutcome;
 using testing::programPath;
+using testing::regionTexts;
 using testing::runProcess;
 using testing::sourceFile;
 using testing::TestWindow;
@@ -65,18 +67,6 @@ std::vector<json> ask(const std::vector<std::string>& requests) {
 
 std::string ocrRequest(const std::string& owner, const std::string& regions = kRegions) {
   return R"({"cmd":"ocr","owner":")" + owner + R"(","regions":)" + regions + "}";
-}
-
-std::vector<std::string> regionTexts(const json& reply) {
-  std::vector<std::string> texts;
-  for (const json& region : reply.at("regions")) {
-    std::string joined;
-    for (const json& text : region.at("texts")) {
-      joined += (joined.empty() ? "" : " ") + text.at("t").get<std::string>();
-    }
-    texts.push_back(joined);
-  }
-  return texts;
 }
 
 /// After the server came back: a new window of the same application is read by the same helper.

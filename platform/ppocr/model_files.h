@@ -15,8 +15,9 @@ struct ModelFiles {
   static ModelFiles in(const std::string& folder);
 };
 
-/// The folder the models are read from: $WINTEXT_MODEL_DIR when it is set and not empty, else the
-/// folder the build was configured with.
+/// The folder the models are read from: $WINTEXT_MODEL_DIR when it is set and not empty, else
+/// share/wintext/models beside the running executable's bin/ folder when that folder exists (an
+/// installed prefix, wherever it was moved), else the folder the build was configured with.
 std::string modelDirectory();
 
 /// Fails with a description that names `path` and how to install the models when `path` is not a

@@ -170,6 +170,15 @@ bool XvfbServer::waitForWindowManager() {
 }
 
 TestWindow& XvfbServer::startWindow(const TestWindow::Options& options) {
+  // Right after start-up openbox sometimes sleeps on events it has already read, until another
+  // event reaches it; a property change on the root wakes it.
+  windows_.push_back(startTestWindow(display_, options, [this] { wakeWindowManager(display_); }));
+  return *windows_.back();
+}
+
+std::unique_ptr<TestWindow> startTestWindow(const std::string& display,
+                                            const TestWindow::Options& options,
+                                            const std::function<void()>& nudge) {
   std::vector<std::string> argv = {programPath("text_window"), "--instance", options.instance,
                                    "--class", options.className};
   auto add = [&](const char* flag, const std::string& value) {
@@ -187,24 +196,21 @@ TestWindow& XvfbServer::startWindow(const TestWindow::Options& options) {
   if (options.redrawDelayMs > 0) add("--redraw-delay", std::to_string(options.redrawDelayMs));
 
   ChildProcess::Options processOptions;
-  processOptions.environment["DISPLAY"] = display_;
+  processOptions.environment["DISPLAY"] = display;
   auto window = std::make_unique<TestWindow>();
   window->process_ = std::make_unique<ChildProcess>(argv, processOptions);
-  // Right after start-up openbox sometimes sleeps on events it has already read, until another
-  // event reaches it; a property change on the root wakes it.
   std::optional<std::string> id;
   for (auto deadline = std::chrono::steady_clock::now() + 10s;
        !id && std::chrono::steady_clock::now() < deadline;) {
     id = window->process_->readLine(200ms);
-    if (!id) wakeWindowManager(display_);
+    if (!id) nudge();
   }
   if (id) {
     window->id_ = std::uint32_t(std::stoul(*id, nullptr, 16));
   } else {
     ADD_FAILURE() << "text_window did not show its window";
   }
-  windows_.push_back(std::move(window));
-  return *windows_.back();
+  return window;
 }
 
 void XvfbServer::kill() {

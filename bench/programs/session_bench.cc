@@ -12,22 +12,9 @@
 #include "window/find_window.h"
 #include "window/window_capture.h"
 
-namespace {
-
-double medianMs(int runs, const std::function<bool()>& run) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const wintext::bench::Clock::time_point start = wintext::bench::Clock::now();
-    if (!run()) return -1;
-    times.push_back(wintext::bench::millisecondsSince(start));
-  }
-  return wintext::bench::median(times);
-}
-
-}  // namespace
-
 int main() {
   using namespace wintext;
+  using bench::medianMs;
   SystemServices services = makeSystemServices();
   std::optional<nlohmann::json> entries = services.windowList->copyWindowInfo();
   if (!entries) {

@@ -111,6 +111,22 @@ inline Scene loadScene(const std::string& path) {
   return parseScene(nlohmann::json::parse(file));
 }
 
+/// The test windows' scene when none is given: one line of `text` in 20 px type on a dark
+/// 640x360 background.
+inline Scene textScene(const std::string& text) {
+  Scene scene;
+  scene.width = 640;
+  scene.height = 360;
+  scene.background = parseColor("#1e1e1e");
+  TextItem item;
+  item.x = 20;
+  item.y = 20;
+  item.text = text;
+  item.size = 20;
+  scene.items.push_back({std::nullopt, item});
+  return scene;
+}
+
 inline void drawText(cairo_t* cr, const TextItem& text, double scale) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* font = pango_font_description_from_string(text.font.c_str());

@@ -76,17 +76,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
 
 wintext::scene::Scene sceneOf(const Options& options) {
   if (!options.scenePath.empty()) return wintext::scene::loadScene(options.scenePath);
-  wintext::scene::Scene scene;
-  scene.width = 640;
-  scene.height = 360;
-  scene.background = wintext::scene::parseColor("#1e1e1e");
-  wintext::scene::TextItem text;
-  text.x = 20;
-  text.y = 20;
-  text.text = options.text;
-  text.size = 20;
-  scene.items.push_back({std::nullopt, text});
-  return scene;
+  return wintext::scene::textScene(options.text);
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {

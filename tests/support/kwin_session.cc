@@ -44,29 +44,11 @@ bool busHasName(const std::string& name) {
   return outcome.out.find("boolean true") != std::string::npos;
 }
 
-/// True once the window manager lists `window` among its clients on the root's _NET_CLIENT_LIST.
+/// True once the window manager lists `window` among its clients.
 bool managed(const std::string& display, std::uint32_t window) {
-  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-  bool listed = false;
-  if (!xcb_connection_has_error(c)) {
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const char name[] = "_NET_CLIENT_LIST";
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    auto* property =
-        atom ? xcb_get_property_reply(
-                   c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 4096),
-                   nullptr)
-             : nullptr;
-    if (property) {
-      auto* windows = static_cast<const std::uint32_t*>(xcb_get_property_value(property));
-      int count = xcb_get_property_value_length(property) / 4;
-      listed = std::find(windows, windows + count, window) != windows + count;
-    }
-    std::free(property);
-    std::free(atom);
-  }
-  xcb_disconnect(c);
-  return listed;
+  std::vector<std::uint32_t> clients =
+      rootWindowProperty(display, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+  return std::find(clients.begin(), clients.end(), window) != clients.end();
 }
 
 }  // namespace

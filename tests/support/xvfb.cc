@@ -22,21 +22,10 @@ using namespace std::chrono_literals;
 
 /// True when the display answers and, if asked, a window manager has announced itself.
 bool displayReady(const std::string& display, bool needWindowManager) {
+  if (needWindowManager)
+    return rootWindowProperty(display, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).size() == 1;
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
   bool ready = !xcb_connection_has_error(c);
-  if (ready && needWindowManager) {
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    auto* property =
-        atom ? xcb_get_property_reply(
-                   c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
-                   nullptr)
-             : nullptr;
-    ready = property && xcb_get_property_value_length(property) == 4;
-    std::free(property);
-    std::free(atom);
-  }
   xcb_disconnect(c);
   return ready;
 }
@@ -59,6 +48,29 @@ void wakeWindowManager(const std::string& display) {
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> rootWindowProperty(const std::string& display, const std::string& name,
+                                              std::uint32_t type) {
+  std::vector<std::uint32_t> values;
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  if (!xcb_connection_has_error(c)) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.c_str()), nullptr);
+    auto* property =
+        atom ? xcb_get_property_reply(
+                   c, xcb_get_property(c, 0, screen->root, atom->atom, type, 0, 4096), nullptr)
+             : nullptr;
+    if (property && property->format == 32) {
+      auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(property));
+      values.assign(data, data + xcb_get_property_value_length(property) / 4);
+    }
+    std::free(property);
+    std::free(atom);
+  }
+  xcb_disconnect(c);
+  return values;
+}
 
 bool TestWindow::command(const std::string& line) {
   process_->writeLine(line);

@@ -52,6 +52,11 @@ class TestWindow {
   std::uint32_t id_ = 0;
 };
 
+/// The 32-bit values of the root window's property `name` of `type` on `display`; none when the
+/// display cannot be reached or the property is not set.
+std::vector<std::uint32_t> rootWindowProperty(const std::string& display, const std::string& name,
+                                              std::uint32_t type);
+
 /// Starts a text_window on `display` and waits until it is mapped and drawn, calling `nudge` while
 /// it waits (a window manager may need waking). Fails an assertion of the running test (and gives a
 /// window with id 0) when it does not come up.

@@ -29,7 +29,8 @@ cp /usr/bin/kwin_wayland "$scratch/kwin_wayland"
   --address="unix:path=$scratch/bus" 2>/dev/null)
 pids+=("$bus_pid")
 export DBUS_SESSION_BUS_ADDRESS=$bus XDG_RUNTIME_DIR=$scratch/runtime
-XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data WAYLAND_DISPLAY= DISPLAY= \
+XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data XDG_CACHE_HOME=$scratch/cache \
+  WAYLAND_DISPLAY= DISPLAY= \
   "$scratch/kwin_wayland" --virtual --xwayland --socket bench --width 1920 --height 1080 \
   --no-lockscreen --no-global-shortcuts --no-kactivities >/dev/null 2>&1 &
 kwin=$!

@@ -171,6 +171,10 @@ bool KWinSession::startCompositor() {
                          {"DBUS_SESSION_BUS_ADDRESS", busAddress_},
                          {"XDG_CONFIG_HOME", scratch_.file("config")},
                          {"XDG_DATA_HOME", scratch_.file("data")},
+                         {"XDG_CACHE_HOME", scratch_.file("cache")},
+                         // Not /usr/local/share, where set-up authorises the build's helper: the
+                         // test's own folder alone decides.
+                         {"XDG_DATA_DIRS", "/usr/share"},
                          {"WAYLAND_DISPLAY", ""},
                          {"DISPLAY", ""},
                          {"QT_QPA_PLATFORM", ""}};

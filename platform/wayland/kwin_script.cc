@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <optional>
 
 namespace wintext::wayland {
@@ -12,6 +11,7 @@ namespace wintext::wayland {
 namespace {
 
 constexpr const char* kKWin = "org.kde.KWin";
+constexpr const char* kScripting = "org.kde.kwin.Scripting";
 constexpr auto kCallTimeout = std::chrono::seconds(5);
 
 /// A memory file holding the script, readable by the compositor (a process of the same user)
@@ -61,26 +61,26 @@ int onReport(sd_bus_message* message, void* userdata, sd_bus_error*) {
   return 1;
 }
 
-Result<Message> callScripting(SessionBus& bus, const char* path, const char* interface,
-                              const char* method, const char* types, const std::string& first,
-                              const std::string& second = {}) {
+/// Calls KWin's `method` with string arguments and waits for the reply.
+Result<Message> callKWin(SessionBus& bus, const std::string& path, const char* interface,
+                         const char* method, std::initializer_list<std::string> arguments) {
+  const std::string what = std::string("kwin: ") + method;
   sd_bus_message* raw = nullptr;
-  if (sd_bus_message_new_method_call(bus.get(), &raw, kKWin, path, interface, method) < 0)
-    return Error::failure(std::string("kwin: cannot make a ") + method + " call");
+  if (sd_bus_message_new_method_call(bus.get(), &raw, kKWin, path.c_str(), interface, method) < 0)
+    return Error::failure(what + ": cannot make the call");
   Message call(raw);
-  int r = std::strlen(types) == 2 ? sd_bus_message_append(raw, types, first.c_str(), second.c_str())
-                                  : sd_bus_message_append(raw, types, first.c_str());
-  if (r < 0) return Error::failure(std::string("kwin: cannot make a ") + method + " call");
-  return bus.call(raw, kCallTimeout, std::string("kwin: ") + method);
+  for (const std::string& argument : arguments) {
+    if (sd_bus_message_append_basic(raw, 's', argument.c_str()) < 0)
+      return Error::failure(what + ": cannot make the call");
+  }
+  return bus.call(raw, kCallTimeout, what);
 }
 
 /// Unloads the script when the run is over, whatever its outcome.
 class LoadedScript {
  public:
   LoadedScript(SessionBus& bus, std::string name) : bus_(bus), name_(std::move(name)) {}
-  ~LoadedScript() {
-    (void)callScripting(bus_, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", "s", name_);
-  }
+  ~LoadedScript() { (void)callKWin(bus_, "/Scripting", kScripting, "unloadScript", {name_}); }
   LoadedScript(const LoadedScript&) = delete;
   LoadedScript& operator=(const LoadedScript&) = delete;
 
@@ -111,20 +111,14 @@ Result<std::string> runKWinScript(SessionBus& bus, const std::string& source,
   // Plugin names are unique per script: KWin refuses a second script of a loaded name.
   const std::string name =
       "wintext" + std::to_string(getpid()) + reportPath.substr(reportPath.rfind('/') + 1);
-  Result<Message> loaded = callScripting(bus, "/Scripting", "org.kde.kwin.Scripting", "loadScript",
-                                         "ss", file.path(), name);
+  Result<Message> loaded =
+      callKWin(bus, "/Scripting", kScripting, "loadScript", {file.path(), name});
   if (!loaded) return loaded.error();
   LoadedScript unloadLater(bus, name);
   std::int32_t id = -1;
   if (sd_bus_message_read(loaded->get(), "i", &id) < 0 || id < 0)
     return Error::failure("kwin: the compositor refused the script");
-  const std::string scriptPath = "/" + std::to_string(id);
-  sd_bus_message* raw = nullptr;
-  if (sd_bus_message_new_method_call(bus.get(), &raw, kKWin, scriptPath.c_str(),
-                                     "org.kde.kwin.Script", "run") < 0)
-    return Error::failure("kwin: cannot make a run call");
-  Message run(raw);
-  Result<Message> ran = bus.call(raw, kCallTimeout, "kwin: run");
+  Result<Message> ran = callKWin(bus, "/" + std::to_string(id), "org.kde.kwin.Script", "run", {});
   if (!ran) return ran.error();
   if (!bus.processUntil([&box] { return box.text.has_value(); },
                         std::chrono::steady_clock::now() + timeout))

@@ -163,16 +163,7 @@ class TestWindow {
       words >> position[0] >> position[1];
       xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
     }
-    if (verb == "text") {
-      std::size_t index = 0;
-      words >> index;
-      std::string text;
-      std::getline(words >> std::ws, text);
-      if (index < scene_.items.size() && scene_.items[index].text) {
-        scene_.items[index].text->text = text;
-        draw();
-      }
-    }
+    if (verb == "text" && wintext::scene::showText(scene_, words)) draw();
     if (verb == "minimize") {
       xcb_client_message_event_t message{};
       message.response_type = XCB_CLIENT_MESSAGE;

@@ -112,16 +112,7 @@ class TextWindow {
     std::string verb;
     words >> verb;
     if (verb == "quit") return false;
-    if (verb == "text") {
-      std::size_t index = 0;
-      words >> index;
-      std::string text;
-      std::getline(words >> std::ws, text);
-      if (index < scene_.items.size() && scene_.items[index].text) {
-        scene_.items[index].text->text = text;
-        draw();
-      }
-    }
+    if (verb == "text" && wintext::scene::showText(scene_, words)) draw();
     return true;
   }
 

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/child_process.h"
-#include "tests/support/reply_texts.h"
+#include "tests/support/ocr_requests.h"
 #include "tests/support/run_process.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/xvfb.h"
@@ -22,52 +22,19 @@ namespace wintext {
 namespace {
 
 using json = nlohmann::json;
+using testing::ask;
+using testing::kRegions;
+using testing::kRegionTexts;
+using testing::ocrRequest;
+using testing::playerWindow;
 using testing::ProcessOutcome;
 using testing::programPath;
 using testing::regionTexts;
 using testing::runProcess;
 using testing::sourceFile;
 using testing::TestWindow;
+using testing::windowOf;
 using testing::XvfbServer;
-
-const char* const kRegions = "[[10,10,300,36],[10,50,360,36],[590,10,150,36],[590,50,150,36]]";
-const std::vector<std::string> kRegionTexts = {"Now Playing", "Midnight City 午夜之城", "128.00",
-                                               "-02:14.6"};
-
-TestWindow::Options windowOf(const std::string& className, const std::string& geometry) {
-  TestWindow::Options options;
-  options.className = className;
-  options.geometry = geometry;
-  return options;
-}
-
-TestWindow::Options playerWindow(const std::string& geometry = "800x500+40+30") {
-  TestWindow::Options options = windowOf("Player", geometry);
-  options.scenePath = sourceFile("examples/player-window.json");
-  return options;
-}
-
-/// Runs the helper on the test's display with one request per line and returns one parsed reply
-/// per line.
-std::vector<json> ask(const std::vector<std::string>& requests) {
-  std::string input;
-  for (const std::string& request : requests) input += request + "\n";
-  ProcessOutcome outcome = runProcess({.arguments = {programPath("wintext")}, .input = input});
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.exitStatus, 0);
-  std::vector<json> replies;
-  std::size_t start = 0;
-  for (std::size_t end; (end = outcome.out.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    replies.push_back(json::parse(outcome.out.substr(start, end - start)));
-  }
-  EXPECT_EQ(replies.size(), requests.size()) << outcome.out;
-  return replies;
-}
-
-std::string ocrRequest(const std::string& owner, const std::string& regions = kRegions) {
-  return R"({"cmd":"ocr","owner":")" + owner + R"(","regions":)" + regions + "}";
-}
 
 /// After the server came back: a new window of the same application is read by the same helper.
 void expectReadsAgain(XvfbServer& server, testing::ChildProcess& helper) {

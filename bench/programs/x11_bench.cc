@@ -16,16 +16,6 @@
 
 namespace {
 
-double medianMs(int runs, const std::function<bool()>& run) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const wintext::bench::Clock::time_point start = wintext::bench::Clock::now();
-    if (!run()) return -1;
-    times.push_back(wintext::bench::millisecondsSince(start));
-  }
-  return wintext::bench::median(times);
-}
-
 /// Resident memory of this process in KiB.
 long residentKiB() {
   std::FILE* status = std::fopen("/proc/self/status", "r");
@@ -43,6 +33,7 @@ long residentKiB() {
 
 int main() {
   using namespace wintext;
+  using bench::medianMs;
   auto list = makeX11WindowList();
   auto service = makeX11CaptureService();
   auto entries = list->copyWindowInfo();

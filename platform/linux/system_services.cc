@@ -1,17 +1,59 @@
-// The Linux build: windows and capture through X11, recognition by PP-OCR and Tesseract, images
-// through Leptonica, application facts from /proc and the package database.
+// The Linux build: windows and capture through X11, and in a Wayland session through the
+// compositor too; recognition by PP-OCR and Tesseract, images through Leptonica, application facts
+// from /proc and the package database.
 
 #include "platform/system_services.h"
 
+#include <cstdlib>
+
+#include "platform/linux/merged_capture_service.h"
+#include "platform/linux/merged_window_list.h"
 #include "platform/linux/proc_application_directory.h"
 #include "platform/linux/recognizer_router.h"
 #include "platform/ppocr/model_files.h"
 #include "platform/ppocr/ppocr_recognizer.h"
 #include "platform/reuse/reusing_recognizer.h"
 #include "platform/tesseract/tesseract_recognizer.h"
+#include "platform/wayland/kwin_services.h"
 #include "platform/x11/x11_services.h"
 
 namespace wintext {
+
+namespace {
+
+bool inWaylandSession() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+/// In a Wayland session: KWin's authorisation while KWin runs (it covers every window, X11 ones
+/// included), else the X11 check of XWayland's display.
+class WaylandSessionPermission : public ScreenCapturePermission {
+ public:
+  bool preflight() override { return kwinIsRunning() ? kwin_->preflight() : x11_->preflight(); }
+  bool request() override { return kwinIsRunning() ? kwin_->request() : x11_->request(); }
+
+ private:
+  std::unique_ptr<ScreenCapturePermission> kwin_ = makeKWinPermission();
+  std::unique_ptr<ScreenCapturePermission> x11_ = makeX11Permission();
+};
+
+/// The windows of the compositor and of its XWayland (through the X11 backend, as in an X11
+/// session), the compositor's first. X11 window ids and the compositor's window numbers never meet.
+void chooseWaylandSessionBackends(SystemServices& services) {
+  auto numbers = std::make_shared<wayland::KWinWindowNumbers>();
+  std::vector<std::unique_ptr<WindowList>> lists;
+  lists.push_back(makeKWinWindowList(numbers));
+  lists.push_back(makeX11WindowList());
+  services.windowList = std::make_unique<MergedWindowList>(std::move(lists));
+  std::vector<std::unique_ptr<CaptureService>> capture;
+  capture.push_back(makeKWinCaptureService(numbers));
+  capture.push_back(makeX11CaptureService());
+  services.captureService = std::make_unique<MergedCaptureService>(std::move(capture));
+  services.permission = std::make_unique<WaylandSessionPermission>();
+}
+
+}  // namespace
 
 LegacyWindowImageFunction lookupLegacyWindowImage() {
   return &createX11WindowImage;
@@ -31,9 +73,13 @@ std::unique_ptr<TextRecognizer> makeTextRecognizerWithoutReuse() {
 
 SystemServices makeSystemServices() {
   SystemServices services;
-  services.windowList = makeX11WindowList();
-  services.permission = makeX11Permission();
-  services.captureService = makeX11CaptureService();
+  if (inWaylandSession()) {
+    chooseWaylandSessionBackends(services);
+  } else {
+    services.windowList = makeX11WindowList();
+    services.permission = makeX11Permission();
+    services.captureService = makeX11CaptureService();
+  }
   services.applications = makeProcApplicationDirectory();
   services.recognizer = makeTextRecognizer();
   return services;

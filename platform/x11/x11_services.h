@@ -19,8 +19,10 @@ namespace wintext {
 /// be reached.
 std::unique_ptr<WindowList> makeX11WindowList();
 
-/// Capture is allowed when $DISPLAY is set, the display can be reached and a pixel of the root
-/// can be read (an untrusted client cannot). The same check answers a request: X11 never asks.
+/// Capture is allowed when $DISPLAY is set, the display can be reached and does not refuse this
+/// client access to a pixel of the root (an untrusted client is refused; a rootless XWayland,
+/// whose root shows nothing, refuses the read for that reason, which is no refusal of access). The
+/// same check answers a request: X11 never asks.
 std::unique_ptr<ScreenCapturePermission> makeX11Permission();
 
 /// Capture through Composite: windows come out whole even when covered or partly off screen.

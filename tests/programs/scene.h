@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <istream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -109,6 +110,34 @@ inline Scene loadScene(const std::string& path) {
   std::ifstream file(path);
   if (!file) throw std::runtime_error("cannot open scene " + path);
   return parseScene(nlohmann::json::parse(file));
+}
+
+/// The test windows' scene when none is given: one line of `text` in 20 px type on a dark
+/// 640x360 background.
+inline Scene textScene(const std::string& text) {
+  Scene scene;
+  scene.width = 640;
+  scene.height = 360;
+  scene.background = parseColor("#1e1e1e");
+  TextItem item;
+  item.x = 20;
+  item.y = 20;
+  item.text = text;
+  item.size = 20;
+  scene.items.push_back({std::nullopt, item});
+  return scene;
+}
+
+/// Runs the test windows' command "text N TEXT" (the words after "text" are read from `arguments`):
+/// the scene's item N, a text, shows TEXT from now on. False when item N is no text.
+inline bool showText(Scene& scene, std::istream& arguments) {
+  std::size_t index = 0;
+  arguments >> index;
+  std::string text;
+  std::getline(arguments >> std::ws, text);
+  if (index >= scene.items.size() || !scene.items[index].text) return false;
+  scene.items[index].text->text = text;
+  return true;
 }
 
 inline void drawText(cairo_t* cr, const TextItem& text, double scale) {

@@ -76,17 +76,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
 
 wintext::scene::Scene sceneOf(const Options& options) {
   if (!options.scenePath.empty()) return wintext::scene::loadScene(options.scenePath);
-  wintext::scene::Scene scene;
-  scene.width = 640;
-  scene.height = 360;
-  scene.background = wintext::scene::parseColor("#1e1e1e");
-  wintext::scene::TextItem text;
-  text.x = 20;
-  text.y = 20;
-  text.text = options.text;
-  text.size = 20;
-  scene.items.push_back({std::nullopt, text});
-  return scene;
+  return wintext::scene::textScene(options.text);
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
@@ -173,16 +163,7 @@ class TestWindow {
       words >> position[0] >> position[1];
       xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
     }
-    if (verb == "text") {
-      std::size_t index = 0;
-      words >> index;
-      std::string text;
-      std::getline(words >> std::ws, text);
-      if (index < scene_.items.size() && scene_.items[index].text) {
-        scene_.items[index].text->text = text;
-        draw();
-      }
-    }
+    if (verb == "text" && wintext::scene::showText(scene_, words)) draw();
     if (verb == "minimize") {
       xcb_client_message_event_t message{};
       message.response_type = XCB_CLIENT_MESSAGE;

@@ -22,21 +22,10 @@ using namespace std::chrono_literals;
 
 /// True when the display answers and, if asked, a window manager has announced itself.
 bool displayReady(const std::string& display, bool needWindowManager) {
+  if (needWindowManager)
+    return rootWindowProperty(display, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).size() == 1;
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
   bool ready = !xcb_connection_has_error(c);
-  if (ready && needWindowManager) {
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    auto* property =
-        atom ? xcb_get_property_reply(
-                   c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
-                   nullptr)
-             : nullptr;
-    ready = property && xcb_get_property_value_length(property) == 4;
-    std::free(property);
-    std::free(atom);
-  }
   xcb_disconnect(c);
   return ready;
 }
@@ -59,6 +48,29 @@ void wakeWindowManager(const std::string& display) {
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> rootWindowProperty(const std::string& display, const std::string& name,
+                                              std::uint32_t type) {
+  std::vector<std::uint32_t> values;
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  if (!xcb_connection_has_error(c)) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.c_str()), nullptr);
+    auto* property =
+        atom ? xcb_get_property_reply(
+                   c, xcb_get_property(c, 0, screen->root, atom->atom, type, 0, 4096), nullptr)
+             : nullptr;
+    if (property && property->format == 32) {
+      auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(property));
+      values.assign(data, data + xcb_get_property_value_length(property) / 4);
+    }
+    std::free(property);
+    std::free(atom);
+  }
+  xcb_disconnect(c);
+  return values;
+}
 
 bool TestWindow::command(const std::string& line) {
   process_->writeLine(line);
@@ -170,6 +182,15 @@ bool XvfbServer::waitForWindowManager() {
 }
 
 TestWindow& XvfbServer::startWindow(const TestWindow::Options& options) {
+  // Right after start-up openbox sometimes sleeps on events it has already read, until another
+  // event reaches it; a property change on the root wakes it.
+  windows_.push_back(startTestWindow(display_, options, [this] { wakeWindowManager(display_); }));
+  return *windows_.back();
+}
+
+std::unique_ptr<TestWindow> startTestWindow(const std::string& display,
+                                            const TestWindow::Options& options,
+                                            const std::function<void()>& nudge) {
   std::vector<std::string> argv = {programPath("text_window"), "--instance", options.instance,
                                    "--class", options.className};
   auto add = [&](const char* flag, const std::string& value) {
@@ -187,24 +208,21 @@ TestWindow& XvfbServer::startWindow(const TestWindow::Options& options) {
   if (options.redrawDelayMs > 0) add("--redraw-delay", std::to_string(options.redrawDelayMs));
 
   ChildProcess::Options processOptions;
-  processOptions.environment["DISPLAY"] = display_;
+  processOptions.environment["DISPLAY"] = display;
   auto window = std::make_unique<TestWindow>();
   window->process_ = std::make_unique<ChildProcess>(argv, processOptions);
-  // Right after start-up openbox sometimes sleeps on events it has already read, until another
-  // event reaches it; a property change on the root wakes it.
   std::optional<std::string> id;
   for (auto deadline = std::chrono::steady_clock::now() + 10s;
        !id && std::chrono::steady_clock::now() < deadline;) {
     id = window->process_->readLine(200ms);
-    if (!id) wakeWindowManager(display_);
+    if (!id) nudge();
   }
   if (id) {
     window->id_ = std::uint32_t(std::stoul(*id, nullptr, 16));
   } else {
     ADD_FAILURE() << "text_window did not show its window";
   }
-  windows_.push_back(std::move(window));
-  return *windows_.back();
+  return window;
 }
 
 void XvfbServer::kill() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,10 +46,23 @@ class TestWindow {
   void close() { process_->stop(); }
 
  private:
-  friend class XvfbServer;
+  friend std::unique_ptr<TestWindow> startTestWindow(const std::string&, const TestWindow::Options&,
+                                                     const std::function<void()>&);
   std::unique_ptr<ChildProcess> process_;
   std::uint32_t id_ = 0;
 };
+
+/// The 32-bit values of the root window's property `name` of `type` on `display`; none when the
+/// display cannot be reached or the property is not set.
+std::vector<std::uint32_t> rootWindowProperty(const std::string& display, const std::string& name,
+                                              std::uint32_t type);
+
+/// Starts a text_window on `display` and waits until it is mapped and drawn, calling `nudge` while
+/// it waits (a window manager may need waking). Fails an assertion of the running test (and gives a
+/// window with id 0) when it does not come up.
+std::unique_ptr<TestWindow> startTestWindow(
+    const std::string& display, const TestWindow::Options& options,
+    const std::function<void()>& nudge = [] {});
 
 /// The exclusive right, among the tests running at once, to an X display number: an flock on a
 /// file named after the number, given up when the claim is destroyed (or its process dies).

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/window_list.h"
+
+namespace wintext {
+
+/// The windows of several window servers (a compositor's own and its XWayland's) as one list:
+/// every list's entries, the first list's first. Nothing only when no list can be had.
+class MergedWindowList : public WindowList {
+ public:
+  explicit MergedWindowList(std::vector<std::unique_ptr<WindowList>> lists)
+      : lists_(std::move(lists)) {}
+  std::optional<nlohmann::json> copyWindowInfo() override;
+
+ private:
+  std::vector<std::unique_ptr<WindowList>> lists_;
+};
+
+}  // namespace wintext

@@ -1,0 +1,85 @@
+#include <map>
+#include <mutex>
+
+#include "platform/image_functions.h"
+#include "platform/wayland/kwin_screenshot.h"
+#include "platform/wayland/kwin_services.h"
+
+namespace wintext {
+
+namespace {
+
+class KWinShareableWindow : public ShareableWindow {
+ public:
+  KWinShareableWindow(std::uint32_t number, std::string internalId)
+      : number_(number), internalId_(std::move(internalId)) {}
+  std::uint32_t windowID() const override { return number_; }
+  const std::string& internalId() const { return internalId_; }
+
+ private:
+  std::uint32_t number_;
+  std::string internalId_;
+};
+
+class KWinCaptureService : public CaptureService {
+ public:
+  explicit KWinCaptureService(std::shared_ptr<wayland::KWinWindowNumbers> numbers)
+      : numbers_(std::move(numbers)) {}
+
+  bool isAvailable() override { return kwinIsRunning(); }
+
+  void getShareableContent(bool, bool, ContentHandler completion) override {
+    completion(shareableWindows());
+  }
+
+  ContentFilter filterForWindow(std::shared_ptr<const ShareableWindow> window) override {
+    return ContentFilter{std::move(window), 1.0f};
+  }
+
+  void captureImage(const ContentFilter& filter, const StreamConfiguration& configuration,
+                    ImageHandler completion) override {
+    completion(capture(filter, configuration));
+  }
+
+ private:
+  Result<ShareableWindows> shareableWindows() {
+    wayland::SharedSessionBus::Lease bus = wayland::SharedSessionBus::instance().acquire();
+    if (!bus) return Error::failure("kwin: cannot connect to the session bus");
+    Result<std::vector<wayland::KWinWindow>> windows = wayland::listKWinWindows(*bus, *numbers_);
+    if (!windows) return windows.error();
+    ShareableWindows shareable;
+    for (const wayland::KWinWindow& window : *windows)
+      shareable.push_back(std::make_shared<KWinShareableWindow>(window.number, window.internalId));
+    return shareable;
+  }
+
+  static Result<Image> capture(const ContentFilter& filter,
+                               const StreamConfiguration& configuration) {
+    auto* window = dynamic_cast<const KWinShareableWindow*>(filter.window.get());
+    if (window == nullptr) return Error::failure("kwin: not a window of KWin's");
+    if (!isAllowedImageSize(configuration.width, configuration.height))
+      return Error::failure("kwin: capture size " + std::to_string(configuration.width) + "x" +
+                            std::to_string(configuration.height) + " out of range");
+    wayland::SharedSessionBus::Lease bus = wayland::SharedSessionBus::instance().acquire();
+    if (!bus) return Error::failure("kwin: cannot connect to the session bus");
+    Result<Image> captured = wayland::captureKWinWindow(*bus, window->internalId());
+    if (!captured) return captured;
+    if (captured->width() == configuration.width && captured->height() == configuration.height)
+      return captured;
+    std::optional<Image> scaled =
+        scaleImage(*captured, int(configuration.width), int(configuration.height));
+    if (!scaled) return Error::failure("capture: cannot scale the window image");
+    return *scaled;
+  }
+
+  std::shared_ptr<wayland::KWinWindowNumbers> numbers_;
+};
+
+}  // namespace
+
+std::unique_ptr<CaptureService> makeKWinCaptureService(
+    std::shared_ptr<wayland::KWinWindowNumbers> numbers) {
+  return std::make_unique<KWinCaptureService>(std::move(numbers));
+}
+
+}  // namespace wintext

@@ -15,8 +15,6 @@ namespace {
 constexpr int kColumnsPerStep = 8;
 /// Lines are read at least this wide: the model saw short words padded out to it in training.
 constexpr int kMinWidth = 8;
-/// And at most this wide, which holds a few hundred characters.
-constexpr int kMaxWidth = 3200;
 
 /// The line as the model reads it: 1 × 3 × kHeight × width.
 struct LineInput {
@@ -31,7 +29,8 @@ struct LineInput {
 LineInput prepareInput(const cv::Mat& bgrLine) {
   LineInput input;
   const double scale = static_cast<double>(LineRecognizer::kHeight) / bgrLine.rows;
-  const int width = std::clamp(static_cast<int>(std::lround(bgrLine.cols * scale)), 1, kMaxWidth);
+  const int width =
+      std::clamp(static_cast<int>(std::lround(bgrLine.cols * scale)), 1, LineRecognizer::kMaxWidth);
   input.widthScale = static_cast<double>(width) / bgrLine.cols;
   cv::Mat resized;
   cv::resize(bgrLine, resized, cv::Size(width, LineRecognizer::kHeight), 0, 0, cv::INTER_LINEAR);

@@ -37,6 +37,9 @@ class LineRecognizer {
 
   /// The height the model reads lines at.
   static constexpr int kHeight = 48;
+  /// The widest it reads them at, which holds a few hundred characters: wider lines are squeezed
+  /// to it.
+  static constexpr int kMaxWidth = 3200;
 
  private:
   /// The graph's output for `bgrLine`, checked against the character list; `widthScale` receives

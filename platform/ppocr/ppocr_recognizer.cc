@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "platform/ppocr/line_ink.h"
 #include "platform/ppocr/line_layout.h"
 #include "platform/ppocr/line_observation.h"
+#include "platform/ppocr/line_pieces.h"
 #include "platform/ppocr/ppocr_models.h"
 #include "platform/ppocr/reading_order.h"
 #include "platform/ppocr/text_detector.h"
@@ -47,6 +49,9 @@ class ModelPipeline : public PpocrRecognizer {
   Result<FoundLines> findLines(const cv::Mat& bgr, const InkMap& ink);
   /// The line at `box` of the picture, read or remembered.
   Result<LaidOutLine> readLine(const cv::Mat& bgr, const cv::Mat& grey, const cv::Rect& box);
+  /// What the recogniser reads in the line at `box`: piece by piece when the line is too long to
+  /// be read whole, the pieces' characters put where they are in the whole line.
+  Result<LineReading> readPieces(const cv::Mat& bgr, const cv::Rect& box, const LineInk& ink);
 
   PpocrModels models_;
   /// Laid out in the line picture's own pixels, so that a line is reused wherever it sits.
@@ -94,17 +99,39 @@ Result<LaidOutLine> ModelPipeline::readLine(const cv::Mat& bgr, const cv::Mat& g
     if (const LaidOutLine* remembered = recentLines_.find(*key)) return *remembered;
   }
 
-  Result<LineReading> reading = models_.lineRecognizer().read(picture);
+  const LineInk ink(grey, box);
+  Result<LineReading> reading = readPieces(bgr, box, ink);
   if (!reading) return reading.error();
-  ++linesRecognized_;
-  LaidOutLine line =
-      layOutLine(*reading, models_.lineRecognizer().characters(), LineInk(grey, box), box.height);
+  LaidOutLine line = layOutLine(*reading, models_.lineRecognizer().characters(), ink, box.height);
   if (key) {
     const std::size_t bytes =
         sizeof(LaidOutLine) + line.text.size() + line.glyphs.size() * sizeof(PlacedGlyph);
     recentLines_.store(std::move(*key), line, bytes);
   }
   return line;
+}
+
+Result<LineReading> ModelPipeline::readPieces(const cv::Mat& bgr, const cv::Rect& box,
+                                              const LineInk& ink) {
+  // The widest piece, in the picture's pixels, that the recogniser reads without squeezing it.
+  const int maxWidth = LineRecognizer::kMaxWidth * box.height / LineRecognizer::kHeight;
+  LineReading whole;
+  for (const auto& [begin, end] : linePieces(ink, maxWidth)) {
+    const cv::Rect piece(box.x + begin, box.y, end - begin, box.height);
+    Result<LineReading> reading = models_.lineRecognizer().read(bgr(piece));
+    if (!reading) return reading.error();
+    ++linesRecognized_;
+    if (begin == 0) whole.stepWidth = reading->stepWidth;
+    // The pieces have the line's height and so the same steps, give or take the rounding of their
+    // widths: a piece's characters move by its offset in whole steps.
+    const int offset = static_cast<int>(std::lround(begin / whole.stepWidth));
+    for (DecodedCharacter character : reading->characters) {
+      character.firstStep += offset;
+      character.lastStep += offset;
+      whole.characters.push_back(character);
+    }
+  }
+  return whole;
 }
 
 }  // namespace

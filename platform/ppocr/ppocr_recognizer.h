@@ -35,7 +35,8 @@ class PpocrRecognizer : public TextRecognizer {
   /// "EN-gb").
   bool readsLanguages(const std::vector<std::string>& languages) const override;
 
-  /// The lines the recognition model has read so far; lines remembered are not counted.
+  /// The lines the recognition model has read so far (a long line read in pieces counts each
+  /// piece); lines remembered are not counted.
   virtual std::size_t linesRecognized() const = 0;
 };
 

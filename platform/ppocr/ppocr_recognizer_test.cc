@@ -3,7 +3,9 @@
 
 #include "platform/ppocr/ppocr_recognizer.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 #include <opencv2/imgproc.hpp>
 
 #include <filesystem>
@@ -259,6 +261,80 @@ TEST(PpocrRecognizerTest, RereadsOnlyTheLinesWhosePixelsChanged) {
   const json moved = readBoth(shifted(window, {64, 32}));
   EXPECT_EQ(moved.at(0).at("texts").size(), lines);
   EXPECT_LT(remembering.linesRecognized(), beforeShift + recognized);
+}
+
+/// One line of `text` in 20 px Sans, light on dark, drawn with 10 px of background around it.
+Image renderedLine(const std::string& text) {
+  cairo_surface_t* measuring = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(measuring);
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* font = pango_font_description_from_string("Sans");
+  pango_font_description_set_absolute_size(font, 20 * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout, text.c_str(), -1);
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, width + 20, height + 20);
+  cairo_t* drawing = cairo_create(surface);
+  cairo_set_source_rgb(drawing, 0.12, 0.12, 0.12);
+  cairo_paint(drawing);
+  cairo_set_source_rgb(drawing, 0.9, 0.9, 0.9);
+  cairo_move_to(drawing, 10, 10);
+  pango_cairo_update_layout(drawing, layout);
+  pango_cairo_show_layout(drawing, layout);
+  cairo_surface_flush(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < height + 20; ++y) {
+    for (int x = 0; x < width + 20; ++x) {
+      const unsigned char* pixel = data + y * stride + 4 * x;  // B, G, R, unused
+      rgba.insert(rgba.end(), {pixel[2], pixel[1], pixel[0], 255});
+    }
+  }
+  g_object_unref(layout);
+  cairo_destroy(drawing);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  cairo_surface_destroy(measuring);
+  return Image(width + 20, height + 20, std::move(rgba));
+}
+
+/// The edit distance between two byte strings.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+TEST(PpocrRecognizerTest, ReadsLinesOfAnyLength) {
+  const std::vector<std::string> words = {
+      "Track",    "4",   "Midnight", "Drive",  "by",      "Mila",  "Novak", "128.00", "BPM",
+      "Extended", "Mix", "-",        "Velvet", "Horizon", "03:25", "Warm",  "Up",     "Set"};
+  for (int target : {2400, 4750, 9500}) {
+    SCOPED_TRACE(target);
+    std::string text;
+    for (std::size_t i = 0; renderedLine(text).width() < target; ++i) {
+      text += (text.empty() ? "" : " ") + words[i % words.size()];
+    }
+    Result<ObservationList> observations =
+        sharedRecognizer().recognize(renderedLine(text), kAccurate);
+    ASSERT_TRUE(observations.ok()) << observations.error().text();
+    ASSERT_EQ(observations->size(), 1u);
+    const std::string read = observations->at(0)->topCandidates(1).at(0)->string();
+    EXPECT_LE(editDistance(read, text), text.size() / 100) << read;
+  }
 }
 
 TEST(PpocrRecognizerTest, ReadsSimplifiedChineseAndEnglishInAnySpelling) {

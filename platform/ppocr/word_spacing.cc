@@ -7,16 +7,13 @@ namespace wintext {
 namespace {
 
 /// Gaps between neighbouring glyphs' ink, in ems, at and above which a space is set; all set on the
-/// tuning corpus (bench/make-corpus: UI fonts at 10 to 16 px, 1x and 2x; bench/spacing-evidence
-/// shows the pairs). Where the recognition model read a space (not between two CJK characters or
-/// next to full-width punctuation): on that corpus every space it read is a space (497 of 497:
-/// Latin words, numbers, CJK/Latin boundaries), the narrowest with 0.15 em of ink gap, so its
-/// reading settles the pair once the ink leaves a gap at all:
-constexpr double kReadSpaceGap = 0.12;
-/// Where it read none, the ink decides: the model misses a quarter of the Latin word spaces there
-/// and three quarters of those at CJK/Latin boundaries. Between a CJK character and a Latin one:
+/// tuning corpus (bench/make-corpus: UI fonts at 10 to 16 px, 1x and 2x). Between a CJK character
+/// and a Latin one:
 constexpr double kCjkLatinGap = 0.18;
-/// Between Latin characters (the widest gap inside a word there is just under 0.22 em):
+/// Between Latin characters where the recogniser read a space: its reading is evidence of its own,
+/// so a narrower gap confirms it:
+constexpr double kHintedWordGap = 0.12;
+/// Between Latin characters where it read none:
 constexpr double kWordGap = 0.22;
 /// Between a sign and the digit after it, which keep closer than words: "-05:53" but "Track - 8".
 constexpr double kSignGap = 0.3;
@@ -69,11 +66,11 @@ bool spaceBefore(const std::vector<Glyph>& glyphs, std::size_t index, double gap
   if (before.kind == GlyphKind::kWidePunctuation || after.kind == GlyphKind::kWidePunctuation) {
     return false;
   }
-  if (after.spaceRead && gap >= kReadSpaceGap) return true;
   if (isWide(before.kind) || isWide(after.kind)) return gap >= kCjkLatinGap;
   const bool sign = before.text == "-" || before.text == "+";
   if (sign && after.kind == GlyphKind::kDigit) return gap >= kSignGap;
   if (inNumber(glyphs, index - 1) && inNumber(glyphs, index)) return gap >= kNumberGap;
+  if (after.spaceRead && gap >= kHintedWordGap) return true;
   return gap >= kWordGap;
 }
 

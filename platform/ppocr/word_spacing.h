@@ -12,12 +12,11 @@ namespace wintext {
 /// letters alone. Gaps measured in ems mean the same in "BPM" as in "anyone".
 double emHeight(const std::vector<Glyph>& glyphs, double inkHeight);
 
-/// Whether a space goes before each glyph (never before the first): one entry per glyph. Both the
-/// recogniser's reading and the ink are evidence: a space the recogniser read is set wherever the
-/// ink leaves a gap, except between CJK characters and next to full-width punctuation, which
-/// never take one; where it read none, the gap between neighbouring glyphs' ink (`spans`, one per
-/// glyph, in ems of the line's font) decides: between Latin words, at a Latin/CJK boundary, inside
-/// a number or time only when the gap is as wide as a column's.
+/// Whether a space goes before each glyph (never before the first): one entry per glyph. Spaces
+/// come from the gaps between neighbouring glyphs' ink (`spans`, one per glyph) in ems of the
+/// line's font, and from the spaces the recogniser read: between Latin words, at a Latin/CJK
+/// boundary with a gap, never between CJK characters, next to full-width punctuation or inside a
+/// number or time unless the gap is as wide as a column's.
 std::vector<bool> wordSpaces(const std::vector<Glyph>& glyphs, const std::vector<InkSpan>& spans,
                              double em);
 

@@ -53,12 +53,6 @@ TEST(WordSpacing, GapsInEmsByWhatTheyStandBetween) {
       {{{"（"}, {"a", 2.0}}, "（a"},
       // Numbers and times hold together up to a column's gap; a sign keeps closer than a word.
       {{{"1"}, {":", 0.44}, {"2", 0.44}}, "1:2"},
-      // A space the recogniser read is one wherever the ink leaves a gap: in a date, after a
-      // sign, at a CJK/Latin boundary.
-      {{{"2"}, {",", 0.05}, {"2", 0.25, true}}, "2, 2"},
-      {{{"2"}, {",", 0.05}, {"2", 0.11, true}}, "2,2"},
-      {{{"-"}, {"5", 0.12, true}}, "- 5"},
-      {{{"东"}, {"a", 0.12, true}}, "东 a"},
       {{{"1"}, {"2", 0.45}}, "1 2"},
       {{{"-"}, {"5", 0.29}}, "-5"},
       {{{"-"}, {"5", 0.3}}, "- 5"},

@@ -67,6 +67,11 @@ class Helper {
   /// Answers a decoded "ocr" request like handle() does, and keeps the captured image.
   OcrOutcome ocrWithImage(const Request& request);
 
+  /// Starts loading what recognitions will need, off the calling thread (see
+  /// TextRecognizer::prepare); finishPreparing() waits for that to end.
+  void prepare() { services_.recognizer.prepare(); }
+  void finishPreparing() { services_.recognizer.finishPreparing(); }
+
   /// The window capturer; null when the build has no newer capture road.
   WindowCapture* capture() const { return capture_.get(); }
 

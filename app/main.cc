@@ -105,8 +105,6 @@ int main(int argc, char** argv) {
   }
 
   wintext::SystemServices services = wintext::makeSystemServices();
-  // The recognition models load while the first requests (access, window lists) are answered.
-  services.recognizer->prepare();
   wintext::Helper helper(
       wintext::helperServicesFrom(services, legacyCreateWindowImage, wintext::kDefaultLanguages));
   wintext::runServiceMode(helper);

@@ -52,8 +52,12 @@ void runServiceMode(Helper& helper) {
   shareOneAllocationPool();
   // One request thread answers the lines strictly one after another; nothing else ever handles a
   // request, so the helper needs no lock.
+  // The recognition models load while the first requests (access, window lists) are answered.
+  helper.prepare();
   std::thread requestThread([&helper] {
     runLineLoop(helper, STDIN_FILENO);
+    // Input can end while the models still load: exit() under that load would crash the process.
+    helper.finishPreparing();
     std::exit(0);
   });
   requestThread.detach();

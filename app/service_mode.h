@@ -20,8 +20,9 @@ inline constexpr std::size_t kMaxLineLength = 32 << 20;
 /// UTF-8, stripped of their terminator and trimmed first.
 void runLineLoop(Helper& helper, int inputFd);
 
-/// Runs the line loop on a request thread of its own and parks the calling thread for good; the
-/// process ends with status 0 when standard input ends.
+/// Starts preparing the recogniser, runs the line loop on a request thread of its own and parks the
+/// calling thread for good; the process ends with status 0 when standard input ends (after any
+/// preparation under way has ended).
 [[noreturn]] void runServiceMode(Helper& helper);
 
 }  // namespace wintext

@@ -89,6 +89,11 @@ class TextRecognizer {
   /// to load), and returns at once; a recognition waits only when it needs what is still loading.
   /// A service calls it when it starts; recognisers with nothing slow to make ready do nothing.
   virtual void prepare() {}
+
+  /// Waits until what prepare() started has ended, loaded or failed; returns at once when nothing
+  /// is under way. A process must not end while a model loads on a thread of its own: ending it
+  /// tears the loading library's globals down under that thread.
+  virtual void finishPreparing() {}
 };
 
 }  // namespace wintext

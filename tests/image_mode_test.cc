@@ -187,6 +187,21 @@ TEST(ImageMode, ADamagedRuntimeLibraryIsAFailureReplyAndTheFastLevelStillReads) 
   }
 }
 
+TEST(ImageMode, AReadingWritesNoFileIntoTheUsersHome) {
+  // The recognition runtime, left to itself, keeps a device id and a usage database there.
+  ScratchDirectory home;
+  ProcessOutcome outcome =
+      readLatinFixture({}, {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", std::nullopt}});
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(json::parse(outcome.out).at("regions").at(0).at("texts").at(0).at("t"),
+            "Open Recent Files");
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+    written.push_back(entry.path().string());
+  }
+  EXPECT_EQ(written, std::vector<std::string>{});
+}
+
 TEST(ImageMode, ImageAsTheLastArgumentStartsTheServiceMode) {
   const ProcessOutcome outcome = runProcess(
       {.arguments = {programPath("wintext"), "--image"}, .input = "", .environment = {}});

@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/run_process.h"
 
 namespace wintext {
@@ -219,6 +222,20 @@ TEST(Protocol, OverlongLinesAreAnsweredWithoutBeingKept) {
             "{\"error\":\"FAILED: request: line longer than 33554432 bytes\"}\n" + kRefused);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.exitStatus, 0);
+}
+
+TEST(Protocol, InputEndingWhileTheModelsLoadEndsTheHelperWithStatusZero) {
+  // The models load on a thread of their own from the start, for about half a second: the input
+  // ends before, during and after that.
+  for (int delayMs = 0; delayMs <= 1000; delayMs += 100) {
+    SCOPED_TRACE("input closed after " + std::to_string(delayMs) + " ms");
+    testing::ChildProcess helper({programPath("wintext")});
+    helper.writeLine("{\"cmd\":\"access\"}");
+    EXPECT_TRUE(helper.readLine().has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    helper.closeInput();
+    EXPECT_EQ(helper.waitForExit(std::chrono::seconds(30)), 0);
+  }
 }
 
 TEST(Protocol, EndsQuietlyWhenTheParentClosesItsOutput) {

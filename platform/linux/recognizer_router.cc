@@ -23,4 +23,9 @@ void RecognizerRouter::prepare() {
   tesseract_->prepare();
 }
 
+void RecognizerRouter::finishPreparing() {
+  ppocr_->finishPreparing();
+  tesseract_->finishPreparing();
+}
+
 }  // namespace wintext

@@ -20,6 +20,7 @@ class RecognizerRouter : public TextRecognizer {
   /// What either recogniser reads.
   bool readsLanguages(const std::vector<std::string>& languages) const override;
   void prepare() override;
+  void finishPreparing() override;
 
  private:
   std::unique_ptr<TextRecognizer> ppocr_;

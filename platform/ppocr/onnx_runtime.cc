@@ -1,6 +1,7 @@
 #include "platform/ppocr/onnx_runtime.h"
 
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <memory>
 #include <mutex>
@@ -41,6 +42,10 @@ Result<std::unique_ptr<Ort::Env>> loadRuntime() {
 }
 
 }  // namespace
+
+void keepOnnxRuntimeFromCollectingUsage() {
+  ::setenv("ORT_DISABLE_TELEMETRY", "1", 1);
+}
 
 Result<Ort::Env*> onnxRuntime() {
   static std::mutex mutex;

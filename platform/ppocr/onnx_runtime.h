@@ -19,4 +19,10 @@ inline constexpr const char* kOnnxRuntimeLibrary = "libonnxruntime.so.1";
 /// from several threads. The library stays loaded for the life of the process.
 Result<Ort::Env*> onnxRuntime();
 
+/// Keeps the runtime from collecting usage data: unless told not to, its Linux build writes a
+/// device id and a usage database under ~/.cache/Microsoft/DeveloperTools and keeps a thread for
+/// them, and the helper writes no files. Sets an environment variable that the library reads when
+/// it is loaded, so call it on the main thread before other threads start.
+void keepOnnxRuntimeFromCollectingUsage();
+
 }  // namespace wintext

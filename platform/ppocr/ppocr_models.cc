@@ -26,6 +26,10 @@ void PpocrModels::loadInBackground() {
   loader_ = std::thread(std::move(task));
 }
 
+void PpocrModels::finishLoading() {
+  if (loader_.joinable()) loader_.join();
+}
+
 Result<void> PpocrModels::ready() {
   if (detector_ && lineRecognizer_) return {};
   if (loading_.valid()) return keep(loading_.get());

@@ -28,6 +28,9 @@ class PpocrModels {
   /// are loaded or loading.
   void loadInBackground();
 
+  /// Waits for a load started by loadInBackground() to end; its outcome stays for ready().
+  void finishLoading();
+
   /// Both nets: loaded, or waited for when loading, or loaded now. A failed load (in the background
   /// or now) is returned once and tried again at the next call.
   Result<void> ready();

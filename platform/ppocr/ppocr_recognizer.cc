@@ -16,6 +16,7 @@
 #include "platform/ppocr/line_layout.h"
 #include "platform/ppocr/line_observation.h"
 #include "platform/ppocr/line_pieces.h"
+#include "platform/ppocr/onnx_runtime.h"
 #include "platform/ppocr/ppocr_models.h"
 #include "platform/ppocr/reading_order.h"
 #include "platform/ppocr/text_detector.h"
@@ -43,6 +44,7 @@ class ModelPipeline : public PpocrRecognizer {
 
   Result<ObservationList> recognize(const Image& image, const RecognitionOptions&) override;
   void prepare() override { models_.loadInBackground(); }
+  void finishPreparing() override { models_.finishLoading(); }
   std::size_t linesRecognized() const override { return linesRecognized_; }
 
  private:
@@ -146,6 +148,7 @@ bool PpocrRecognizer::readsLanguages(const std::vector<std::string>& languages) 
 
 std::unique_ptr<PpocrRecognizer> makePpocrRecognizer(std::string folder,
                                                      PpocrRecognizer::LineMemory lineMemory) {
+  keepOnnxRuntimeFromCollectingUsage();
   return std::make_unique<ModelPipeline>(std::move(folder), lineMemory);
 }
 

@@ -40,7 +40,9 @@ class PpocrRecognizer : public TextRecognizer {
   virtual std::size_t linesRecognized() const = 0;
 };
 
-/// The PP-OCR recogniser on the models in `folder` (see ModelFiles). Loads nothing yet.
+/// The PP-OCR recogniser on the models in `folder` (see ModelFiles). Loads nothing yet. Call it
+/// before the process starts other threads: it tells the runtime, through the environment, to
+/// collect no usage data.
 std::unique_ptr<PpocrRecognizer> makePpocrRecognizer(
     std::string folder,
     PpocrRecognizer::LineMemory lineMemory = PpocrRecognizer::kDefaultLineMemory);

@@ -28,6 +28,7 @@ class ReusingRecognizer : public TextRecognizer {
   Result<ObservationList> recognize(const Image& image, const RecognitionOptions& options) override;
   bool readsLanguages(const std::vector<std::string>& languages) const override;
   void prepare() override { inner_->prepare(); }
+  void finishPreparing() override { inner_->finishPreparing(); }
 
   /// The readings kept now.
   std::size_t keptReadings() const { return recent_.size(); }

@@ -50,6 +50,7 @@ std::set<std::string> expectedFiles() {
       "share/doc/wintext/copyright",
       "share/doc/wintext/PaddleOCR-models.Apache-2.0",
       "share/doc/wintext/ocr-models-npm-package.MIT",
+      "share/applications/wintext.desktop",
   };
 #ifdef WINTEXT_BUNDLES_ONNXRUNTIME
   files.insert({"lib/wintext/libonnxruntime.so.1", "share/doc/wintext/onnxruntime.LICENSE",
@@ -113,6 +114,12 @@ TEST_F(Installed, HoldsTheLayoutWithNothingFromTheBuild) {
       EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
     }
   }
+
+  // KWin authorises the executable that the file names: the binary where this install put it.
+  const fs::path installedAt = ownInstall ? scratch_.path() / "staged" : prefix_;
+  EXPECT_NE(contentsOf(prefix_ / "share/applications/wintext.desktop")
+                .find("\nExec=" + (installedAt / "bin/wintext").string() + "\n"),
+            std::string::npos);
 
   for (const char* model : {"det.onnx", "rec.onnx", "ppocr_keys_v1.txt", "SOURCE"}) {
     EXPECT_EQ(contentsOf(prefix_ / "share/wintext/models" / model),

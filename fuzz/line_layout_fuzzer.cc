@@ -1,4 +1,4 @@
-// The PP-OCR post-processing after the nets: a score matrix of any shape and values decoded, its
+// The PP-OCR post-processing after the nets: a probability matrix of any shape and values decoded, its
 // characters given text, snapped to ink of any shape and spaced. Every character's box must lie
 // inside the line picture, every byte range inside the text, in order and on the glyph's own text.
 
@@ -30,8 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int height = input.ConsumeIntegralInRange<int>(1, 64);
   const double stepWidth = input.ConsumeFloatingPointInRange<double>(0.0, 16.0);
 
-  std::vector<float> scores(static_cast<std::size_t>(steps) * classes);
-  for (float& score : scores) score = input.ConsumeFloatingPointInRange<float>(-30.0F, 30.0F);
+  // Each step's probabilities, as the recognition model's softmax gives them: 0 to 1, summing to 1
+  // (a step of all zeros stays, as an extreme the decoder must take too).
+  std::vector<float> probabilities(static_cast<std::size_t>(steps) * classes);
+  for (int step = 0; step < steps; ++step) {
+    float* row = probabilities.data() + static_cast<std::size_t>(step) * classes;
+    float sum = 0;
+    for (int c = 0; c < classes; ++c) {
+      row[c] = input.ConsumeFloatingPointInRange<float>(0.0F, 1.0F);
+      sum += row[c];
+    }
+    if (sum > 0) {
+      for (int c = 0; c < classes; ++c) row[c] /= sum;
+    }
+  }
   std::vector<int> top(width, -1), bottom(width, -1);
   for (int x = 0; x < width && input.remaining_bytes() > 0; ++x) {
     if (!input.ConsumeBool()) continue;
@@ -39,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bottom[x] = input.ConsumeIntegralInRange<int>(top[x] + 1, height);
   }
 
-  const wintext::LineReading reading{wintext::decodeGreedy(scores.data(), steps, classes),
+  const wintext::LineReading reading{wintext::decodeGreedy(probabilities.data(), steps, classes),
                                      stepWidth};
   const wintext::LineInk ink(top, bottom);
   const wintext::LaidOutLine line = wintext::layOutLine(reading, characters, ink, height);

@@ -1,6 +1,7 @@
-// The PP-OCR post-processing after the nets: a probability matrix of any shape and values decoded, its
-// characters given text, snapped to ink of any shape and spaced. Every character's box must lie
-// inside the line picture, every byte range inside the text, in order and on the glyph's own text.
+// The PP-OCR post-processing after the nets: a probability matrix of any shape and values
+// decoded, its characters given text, snapped to ink of any shape and spaced. Every character's box
+// must lie inside the line picture, every byte range inside the text, in order and on the glyph's
+// own text.
 
 #include <fuzzer/FuzzedDataProvider.h>
 

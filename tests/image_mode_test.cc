@@ -118,6 +118,14 @@ ProcessOutcome readLatinFixture(
   return runProcess({.arguments = arguments, .environment = environment});
 }
 
+/// A run of readLatinFixture that read the fixture's text, quietly.
+void expectReadTheLatinFixture(const ProcessOutcome& outcome) {
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(json::parse(outcome.out).at("regions").at(0).at("texts").at(0).at("t"),
+            "Open Recent Files");
+}
+
 TEST(ImageMode, MissingOrDamagedModelsAreAFailureReplyAndNothingOnStandardError) {
   ScratchDirectory models;
   const std::string remedy = " (scripts/install-models installs the models";
@@ -141,10 +149,7 @@ TEST(ImageMode, MissingOrDamagedModelsAreAFailureReplyAndNothingOnStandardError)
 
   // The fast level reads with Tesseract, which needs none of these models.
   ProcessOutcome fast = run({"--fast"});
-  EXPECT_EQ(fast.exitStatus, 0);
-  EXPECT_EQ(fast.err, "");
-  EXPECT_EQ(json::parse(fast.out).at("regions").at(0).at("texts").at(0).at("t"),
-            "Open Recent Files");
+  expectReadTheLatinFixture(fast);
 }
 
 TEST(ImageMode, ADamagedRuntimeLibraryIsAFailureReplyAndTheFastLevelStillReads) {
@@ -180,10 +185,7 @@ TEST(ImageMode, ADamagedRuntimeLibraryIsAFailureReplyAndTheFastLevelStillReads) 
     EXPECT_EQ(accurate.exitStatus, 1);
     EXPECT_EQ(accurate.err, "");
     ProcessOutcome fast = readLatinFixture({"--fast"}, environment);
-    EXPECT_EQ(fast.exitStatus, 0);
-    EXPECT_EQ(fast.err, "");
-    EXPECT_EQ(json::parse(fast.out).at("regions").at(0).at("texts").at(0).at("t"),
-              "Open Recent Files");
+    expectReadTheLatinFixture(fast);
   }
 }
 
@@ -192,9 +194,7 @@ TEST(ImageMode, AReadingWritesNoFileIntoTheUsersHome) {
   ScratchDirectory home;
   ProcessOutcome outcome =
       readLatinFixture({}, {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", std::nullopt}});
-  EXPECT_EQ(outcome.exitStatus, 0);
-  EXPECT_EQ(json::parse(outcome.out).at("regions").at(0).at("texts").at(0).at("t"),
-            "Open Recent Files");
+  expectReadTheLatinFixture(outcome);
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
     written.push_back(entry.path().string());

@@ -6,7 +6,8 @@
 //   spacing_probe PICTURE.png...
 //
 // Prints one JSON line per picture: {"file": PATH, "lines": [[{"t", "kind", "spaceRead",
-// "gapEms", "space"}, ...], ...]}, where "space" is what the layout decided.
+// "gapEms", "widthEms", "space"}, ...], ...]}, where "widthEms" is the glyph's ink width and "space"
+// is what the layout decided.
 
 #include <opencv2/imgproc.hpp>
 
@@ -50,6 +51,7 @@ nlohmann::json lineEvidence(wintext::LineRecognizer& recognizer, const cv::Mat& 
                          {"kind", static_cast<int>(glyphs[i].kind)},
                          {"spaceRead", glyphs[i].spaceRead},
                          {"gapEms", gap},
+                         {"widthEms", (spans[i].right - spans[i].left) / em},
                          {"space", static_cast<bool>(spaces[i])}});
   }
   return glyphsOut;

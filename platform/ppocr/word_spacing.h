@@ -12,11 +12,13 @@ namespace wintext {
 /// letters alone. Gaps measured in ems mean the same in "BPM" as in "anyone".
 double emHeight(const std::vector<Glyph>& glyphs, double inkHeight);
 
-/// Whether a space goes before each glyph (never before the first): one entry per glyph. Spaces
-/// come from the gaps between neighbouring glyphs' ink (`spans`, one per glyph) in ems of the
-/// line's font, and from the spaces the recogniser read: between Latin words, at a Latin/CJK
-/// boundary with a gap, never between CJK characters, next to full-width punctuation or inside a
-/// number or time unless the gap is as wide as a column's.
+/// Whether a space goes before each glyph (never before the first): one entry per glyph. Two
+/// kinds of evidence decide: the gap between neighbouring glyphs' ink (`spans`, one per glyph) in
+/// ems of the line's font, also against the line's usual gap between its characters, and the
+/// spaces the recogniser read, which lower the gap needed between Latin words and decide alone
+/// where the ink touches. Spaces go between Latin words, at a Latin/CJK boundary with a gap (a
+/// wider one next to a digit), never between CJK characters or next to full-width punctuation, and
+/// inside a number or time only where the gap is as wide as a column's.
 std::vector<bool> wordSpaces(const std::vector<Glyph>& glyphs, const std::vector<InkSpan>& spans,
                              double em);
 

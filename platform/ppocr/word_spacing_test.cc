@@ -42,23 +42,57 @@ TEST(WordSpacing, GapsInEmsByWhatTheyStandBetween) {
       // Latin: a word gap, less where the recogniser read a space.
       {{{"a"}, {"b", 0.21}}, "ab"},
       {{{"a"}, {"b", 0.22}}, "a b"},
-      {{{"a"}, {"b", 0.12, true}}, "a b"},
-      {{{"a"}, {"b", 0.11, true}}, "ab"},
-      // CJK and Latin: a smaller gap; between CJK characters or next to full-width punctuation,
+      {{{"a"}, {"b", 0.14, true}}, "a b"},
+      {{{"a"}, {"b", 0.13, true}}, "ab"},
+      // Beside "&", a narrower gap: "Salt & Pepper" but "B&B".
+      {{{"t"}, {"&", 0.17}, {"P", 0.17}}, "t & P"},
+      {{{"B"}, {"&", 0.16}, {"B", 0.16}}, "B&B"},
+      // CJK and Latin: a smaller gap, less where a space was read, more next to a digit
+      // ("12月4日" but "4日 07:17"); between CJK characters or next to full-width punctuation,
       // never.
-      {{{"东"}, {"a", 0.18}}, "东 a"},
-      {{{"东"}, {"a", 0.17}}, "东a"},
+      {{{"东"}, {"a", 0.21}}, "东 a"},
+      {{{"东"}, {"a", 0.2}}, "东a"},
+      {{{"东"}, {"a", 0.18, true}}, "东 a"},
+      {{{"东"}, {"a", 0.17, true}}, "东a"},
+      {{{"4"}, {"日", 0.41}, {"0", 0.42}}, "4日 0"},
       {{{"东"}, {"京", 2.0, true}}, "东京"},
       {{{"a"}, {"，", 2.0}}, "a，"},
       {{{"（"}, {"a", 2.0}}, "（a"},
-      // Numbers and times hold together up to a column's gap; a sign keeps closer than a word.
-      {{{"1"}, {":", 0.44}, {"2", 0.44}}, "1:2"},
+      // Numbers and times hold together up to a column's gap, whatever the recogniser read; a
+      // sign keeps closer than a word.
+      {{{"1"}, {":", 0.44, true}, {"2", 0.44}}, "1:2"},
       {{{"1"}, {"2", 0.45}}, "1 2"},
       {{{"-"}, {"5", 0.29}}, "-5"},
       {{{"-"}, {"5", 0.3}}, "- 5"},
       // "%" joins the number before it, a sign the one after it.
       {{{"5"}, {"%", 0.3}}, "5%"},
       {{{"a"}, {"%", 0.3}}, "a %"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spaced(c.line), c.text);
+}
+
+TEST(WordSpacing, WhereTheInkTouchesTheRecognisersReadingDecides) {
+  // A pill behind the text leaves no gap anywhere: only the spaces read can tell the words.
+  EXPECT_EQ(spaced({{"F"}, {"i", 0}, {"s", 0}, {"h", 0}, {"C", 0, true}, {"h", 0}}), "Fish Ch");
+  EXPECT_EQ(spaced({{"东"}, {"a", 0, true}}), "东 a");
+  // Never between CJK characters nor inside a number.
+  EXPECT_EQ(spaced({{"东"}, {"京", 0, true}}), "东京");
+  EXPECT_EQ(spaced({{"1"}, {":", 0, true}, {"5", 0}}), "1:5");
+}
+
+TEST(WordSpacing, AWordGapIsWiderThanTheLinesUsualGap) {
+  struct Case {
+    std::vector<Placed> line;
+    std::string text;
+  } cases[] = {
+      // Monospace letters stand 0.25 apart: a word gap is half as wide again.
+      {{{"f"}, {"p", 0.25}, {"s", 0.25}, {"k", 0.37}, {"H", 0.25}, {"z", 0.25}}, "fpskHz"},
+      {{{"f"}, {"p", 0.25}, {"s", 0.25}, {"k", 0.38}, {"H", 0.25}, {"z", 0.25}}, "fps kHz"},
+      // Proportional letters stand close: the word gap alone decides.
+      {{{"f"}, {"p", 0.05}, {"s", 0.05}, {"k", 0.22}, {"H", 0.05}, {"z", 0.05}}, "fps kHz"},
+      {{{"f"}, {"p", 0.05}, {"s", 0.05}, {"k", 0.05}, {"H", 0.22}, {"z", 0.05}}, "fpsk Hz"},
+      // Two gaps are too few to tell the usual one.
+      {{{"G"}, {"B", 0.25}, {"x", 0.25}}, "G B x"},
   };
   for (const Case& c : cases) EXPECT_EQ(spaced(c.line), c.text);
 }

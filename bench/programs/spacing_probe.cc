@@ -6,8 +6,8 @@
 //   spacing_probe PICTURE.png...
 //
 // Prints one JSON line per picture: {"file": PATH, "lines": [[{"t", "kind", "spaceRead",
-// "gapEms", "widthEms", "space"}, ...], ...]}, where "widthEms" is the glyph's ink width and "space"
-// is what the layout decided.
+// "gapEms", "widthEms", "space"}, ...], ...]}, where "widthEms" is the glyph's ink width and
+// "space" is what the layout decided.
 
 #include <opencv2/imgproc.hpp>
 

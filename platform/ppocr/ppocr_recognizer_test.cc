@@ -8,6 +8,7 @@
 #include <pango/pangocairo.h>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -263,13 +264,21 @@ TEST(PpocrRecognizerTest, RereadsOnlyTheLinesWhosePixelsChanged) {
   EXPECT_LT(remembering.linesRecognized(), beforeShift + recognized);
 }
 
-/// One line of `text` in 20 px Sans, light on dark, drawn with 10 px of background around it.
-Image renderedLine(const std::string& text) {
+/// How a rendered line looks: its font and size, and whether it sits on a pill (a rounded shape
+/// of another colour reaching almost to the picture's edges, as tags are drawn).
+struct LineStyle {
+  std::string font = "Sans";
+  int pixels = 20;
+  bool pill = false;
+};
+
+/// One line of `text`, light on dark, drawn with 10 px of background around it.
+Image renderedLine(const std::string& text, const LineStyle& style = {}) {
   cairo_surface_t* measuring = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
   cairo_t* cr = cairo_create(measuring);
   PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* font = pango_font_description_from_string("Sans");
-  pango_font_description_set_absolute_size(font, 20 * PANGO_SCALE);
+  PangoFontDescription* font = pango_font_description_from_string(style.font.c_str());
+  pango_font_description_set_absolute_size(font, style.pixels * PANGO_SCALE);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
   pango_layout_set_text(layout, text.c_str(), -1);
@@ -280,6 +289,15 @@ Image renderedLine(const std::string& text) {
   cairo_t* drawing = cairo_create(surface);
   cairo_set_source_rgb(drawing, 0.12, 0.12, 0.12);
   cairo_paint(drawing);
+  if (style.pill) {
+    const double radius = (height + 12) / 2.0;
+    cairo_new_sub_path(drawing);
+    cairo_arc(drawing, 4 + radius, 4 + radius, radius, M_PI / 2, 3 * M_PI / 2);
+    cairo_arc(drawing, width + 16 - radius, 4 + radius, radius, 3 * M_PI / 2, M_PI / 2);
+    cairo_close_path(drawing);
+    cairo_set_source_rgb(drawing, 0.85, 0.5, 0.35);
+    cairo_fill(drawing);
+  }
   cairo_set_source_rgb(drawing, 0.9, 0.9, 0.9);
   cairo_move_to(drawing, 10, 10);
   pango_cairo_update_layout(drawing, layout);
@@ -334,6 +352,27 @@ TEST(PpocrRecognizerTest, ReadsLinesOfAnyLength) {
     ASSERT_EQ(observations->size(), 1u);
     const std::string read = observations->at(0)->topCandidates(1).at(0)->string();
     EXPECT_LE(editDistance(read, text), text.size() / 100) << read;
+  }
+}
+
+TEST(PpocrRecognizerTest, WordSpacesHoldOnPillsAndInMonospace) {
+  struct Case {
+    std::string text;
+    LineStyle style;
+  } cases[] = {
+      // A pill behind the text leaves no ink gap between the words.
+      {"Fish & Chips", {"Sans", 28, true}},
+      {"Garnet Harbor", {"Sans", 28, true}},
+      // Monospace letters stand as far apart as proportional words.
+      {"330.03 GB", {"Monospace", 26}},
+      {"x3 @ 205 fps", {"Monospace", 26}},
+  };
+  for (const Case& c : cases) {
+    Result<ObservationList> observations =
+        sharedRecognizer().recognize(renderedLine(c.text, c.style), kAccurate);
+    ASSERT_TRUE(observations.ok()) << observations.error().text();
+    ASSERT_EQ(observations->size(), 1u) << c.text;
+    EXPECT_EQ(observations->at(0)->topCandidates(1).at(0)->string(), c.text);
   }
 }
 

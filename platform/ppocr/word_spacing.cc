@@ -8,9 +8,9 @@ namespace wintext {
 namespace {
 
 /// Gaps between neighbouring glyphs' ink, in ems, at and above which a space is set. Measured on
-/// the tuning corpora: bench/make-corpus (UI fonts at 10 to 16 px, 1x and 2x) and bench/make-corpus-4
-/// (fonts of other widths, monospace numbers, abbreviations, "&", narrow letters, mixed CJK), with
-/// bench/spacing-evidence.
+/// the tuning corpora: bench/make-corpus (UI fonts at 10 to 16 px, 1x and 2x) and
+/// bench/make-corpus-4 (fonts of other widths, monospace numbers, abbreviations, "&", narrow
+/// letters, mixed CJK), with bench/spacing-evidence.
 ///
 /// Between a CJK character and a Latin letter where the recogniser read a space: its reading is
 /// evidence of its own (every such reading was a space on both corpora, the narrowest at 0.26):

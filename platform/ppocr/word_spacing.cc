@@ -12,15 +12,16 @@ namespace {
 /// bench/make-corpus-4 (fonts of other widths, monospace numbers, abbreviations, "&", narrow
 /// letters, mixed CJK), with bench/spacing-evidence.
 ///
-/// Between a CJK character and a Latin letter where the recogniser read a space: its reading is
-/// evidence of its own (every such reading was a space on both corpora, the narrowest at 0.26):
+/// Between a CJK character and a Latin character or digit where the recogniser read a space: its
+/// reading is evidence of its own (every such reading was a space on both corpora, the narrowest
+/// at 0.26):
 constexpr double kHintedCjkLatinGap = 0.18;
 /// where it read none: side bearings alone leave up to 0.26 between a CJK character and a Latin
 /// letter, a typed space from 0.21 (the first corpus's narrowest); the first corpus decides:
 constexpr double kCjkLatinGap = 0.21;
-/// Between a CJK character and a digit or number sign, which sit in wide cells of their own: a
-/// date ("12月4日") leaves up to 0.47 without a space, a typed space from 0.31 ("4日 07:17"); the
-/// fewest errors fall at:
+/// Between a CJK character and a number where it read none (digits sit in wide cells of their
+/// own): a date ("12月4日") leaves up to 0.47 without a space, a typed space from 0.31 ("4日
+/// 07:17"); the fewest errors fall at:
 constexpr double kCjkDigitGap = 0.42;
 /// Between Latin characters where the recogniser read a space: a narrower gap confirms it. Below
 /// it the spaces it read were inside words of narrow letters ("Gille spie", gaps 0.08 to 0.14):
@@ -88,10 +89,6 @@ struct Gap {
   double usualEms = 0;
 };
 
-bool isDigitOrSign(const Glyph& glyph) {
-  return glyph.kind == GlyphKind::kDigit || glyph.kind == GlyphKind::kNumberPunctuation;
-}
-
 bool spaceBefore(const std::vector<Glyph>& glyphs, std::size_t index, const Gap& gap) {
   const Glyph& before = glyphs[index - 1];
   const Glyph& after = glyphs[index];
@@ -104,9 +101,10 @@ bool spaceBefore(const std::vector<Glyph>& glyphs, std::size_t index, const Gap&
   const bool readWhereInkTouches = gap.touching && after.spaceRead;
   if (isWide(before.kind) || isWide(after.kind)) {
     if (readWhereInkTouches) return true;
-    const Glyph& narrow = isWide(before.kind) ? after : before;
-    if (isDigitOrSign(narrow)) return gap.ems >= kCjkDigitGap;
-    return gap.ems >= (after.spaceRead ? kHintedCjkLatinGap : kCjkLatinGap);
+    if (after.spaceRead) return gap.ems >= kHintedCjkLatinGap;
+    const std::size_t narrow = isWide(before.kind) ? index : index - 1;
+    if (inNumber(glyphs, narrow)) return gap.ems >= kCjkDigitGap;
+    return gap.ems >= kCjkLatinGap;
   }
   const bool sign = before.text == "-" || before.text == "+";
   if (sign && after.kind == GlyphKind::kDigit) return gap.ems >= kSignGap;

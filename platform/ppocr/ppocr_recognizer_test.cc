@@ -362,16 +362,18 @@ TEST(PpocrRecognizerTest, ReadsSimplifiedChineseAndEnglishInAnySpelling) {
   }
 }
 
+void copy(const std::string& from, const std::string& to) {
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+void write(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+}
+
 TEST(PpocrRecognizerTest, MissingOrDamagedModelsFailWithTheFileAndTheRemedy) {
   const ModelFiles installed = ModelFiles::in(modelDirectory());
   testing::ScratchDirectory scratch;
   const ModelFiles files = ModelFiles::in(scratch.path().string());
-  auto copy = [](const std::string& from, const std::string& to) {
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-  };
-  auto write = [](const std::string& path, const std::string& contents) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
-  };
   const std::string remedy = " (scripts/install-models installs the models";
   struct Case {
     std::function<void()> arrange;
@@ -428,12 +430,6 @@ TEST(PpocrRecognizerTest, ReadsFromTheOptimizedCopiesAndFallsBackToTheOriginals)
   }
   testing::ScratchDirectory scratch;
   const ModelFiles files = ModelFiles::in(scratch.path().string());
-  auto copy = [](const std::string& from, const std::string& to) {
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-  };
-  auto write = [](const std::string& path, const std::string& contents) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
-  };
   const Image image = testing::fixtureImage("window@2x.png");
   Result<json> expected = read(image, optionsFor(2), sharedRecognizer());
   ASSERT_TRUE(expected.ok()) << expected.error().text();
@@ -450,10 +446,8 @@ TEST(PpocrRecognizerTest, ReadsFromTheOptimizedCopiesAndFallsBackToTheOriginals)
       // A damaged original does not matter while its copy loads: the copy is what is read.
       {"the copies",
        [&] {
-         for (const std::string& graph : {installed.detector, installed.recognizer}) {
-           copy(optimizedGraphPath(graph),
-                optimizedGraphPath(scratch.path() / std::filesystem::path(graph).filename()));
-         }
+         copy(optimizedGraphPath(installed.detector), optimizedGraphPath(files.detector));
+         copy(optimizedGraphPath(installed.recognizer), optimizedGraphPath(files.recognizer));
          write(files.detector, "not a graph");
          write(files.recognizer, "not a graph");
        }},

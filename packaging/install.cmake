@@ -18,8 +18,11 @@ set_target_properties(wintext wintext-overlay PROPERTIES
                       INSTALL_RPATH "$ORIGIN/../${WINTEXT_PRIVATE_LIBRARY_DIR}")
 install(TARGETS wintext wintext-overlay RUNTIME DESTINATION bin)
 
-# The models are the files of the build's model folder; a missing one fails the install.
-set(WINTEXT_MODEL_FILES det.onnx rec.onnx ppocr_keys_v1.txt SOURCE)
+# The models are the files of the build's model folder; a missing one fails the install. The
+# optimised copies (scripts/install-models) hold on any processor, so a package made on one machine
+# serves another.
+set(WINTEXT_MODEL_FILES det.onnx det.optimized.onnx rec.onnx rec.optimized.onnx ppocr_keys_v1.txt
+                        SOURCE)
 list(TRANSFORM WINTEXT_MODEL_FILES PREPEND "${WINTEXT_MODEL_DIR}/")
 install(FILES ${WINTEXT_MODEL_FILES} DESTINATION share/wintext/models)
 

@@ -41,7 +41,9 @@ std::set<std::string> expectedFiles() {
       "bin/wintext",
       "bin/wintext-overlay",
       "share/wintext/models/det.onnx",
+      "share/wintext/models/det.optimized.onnx",
       "share/wintext/models/rec.onnx",
+      "share/wintext/models/rec.optimized.onnx",
       "share/wintext/models/ppocr_keys_v1.txt",
       "share/wintext/models/SOURCE",
       "share/man/man1/wintext.1.gz",
@@ -121,7 +123,8 @@ TEST_F(Installed, HoldsTheLayoutWithNothingFromTheBuild) {
                 .find("\nExec=" + (installedAt / "bin/wintext").string() + "\n"),
             std::string::npos);
 
-  for (const char* model : {"det.onnx", "rec.onnx", "ppocr_keys_v1.txt", "SOURCE"}) {
+  for (const char* model : {"det.onnx", "det.optimized.onnx", "rec.onnx", "rec.optimized.onnx",
+                            "ppocr_keys_v1.txt", "SOURCE"}) {
     EXPECT_EQ(contentsOf(prefix_ / "share/wintext/models" / model),
               contentsOf(fs::path(WINTEXT_CONFIGURED_MODEL_DIR) / model))
         << model;

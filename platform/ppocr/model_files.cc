@@ -32,6 +32,10 @@ ModelFiles ModelFiles::in(const std::string& folder) {
   return {folder + "/det.onnx", folder + "/rec.onnx", folder + "/ppocr_keys_v1.txt"};
 }
 
+std::string optimizedGraphPath(const std::string& graphPath) {
+  return std::filesystem::path(graphPath).replace_extension(".optimized.onnx").string();
+}
+
 std::string modelDirectory() {
   const char* chosen = std::getenv("WINTEXT_MODEL_DIR");
   if (chosen && *chosen) return chosen;

@@ -15,6 +15,10 @@ struct ModelFiles {
   static ModelFiles in(const std::string& folder);
 };
 
+/// Where scripts/install-models saves the graph at `graphPath` ("det.onnx") as ONNX Runtime
+/// optimises it on any processor: beside it, "det.optimized.onnx".
+std::string optimizedGraphPath(const std::string& graphPath);
+
 /// The folder the models are read from: $WINTEXT_MODEL_DIR when it is set and not empty, else
 /// share/wintext/models beside the running executable's bin/ folder when that folder exists (an
 /// installed prefix, wherever it was moved), else the folder the build was configured with.

@@ -25,18 +25,37 @@ Result<OnnxGraph> OnnxGraph::load(const std::string& path, const std::string& ki
   if (Result<void> present = checkModelFile(path); !present) return present.error();
   Result<Ort::Env*> runtime = onnxRuntime();
   if (!runtime) return runtime.error();
+  // The copy is a convenience: when it is missing or damaged, the original serves.
+  if (std::optional<OnnxGraph> optimized = tryLoad(optimizedGraphPath(path))) {
+    return std::move(*optimized);
+  }
   try {
     Ort::Session session(**runtime, path.c_str(), sessionOptions());
     if (session.GetInputCount() != 1 || session.GetOutputCount() != 1) {
       return unusableModelFile(path, "not a " + kind + " graph (inputs or outputs other than one)");
     }
-    Ort::AllocatorWithDefaultOptions allocator;
-    std::string input = session.GetInputNameAllocated(0, allocator).get();
-    std::string output = session.GetOutputNameAllocated(0, allocator).get();
-    return OnnxGraph(std::move(session), std::move(input), std::move(output));
+    return withNames(std::move(session));
   } catch (const Ort::Exception&) {
     return unusableModelFile(path, "not a " + kind + " graph this build can load");
   }
+}
+
+std::optional<OnnxGraph> OnnxGraph::tryLoad(const std::string& path) {
+  if (!checkModelFile(path)) return std::nullopt;
+  try {
+    Ort::Session session(**onnxRuntime(), path.c_str(), sessionOptions());
+    if (session.GetInputCount() != 1 || session.GetOutputCount() != 1) return std::nullopt;
+    return withNames(std::move(session));
+  } catch (const Ort::Exception&) {
+    return std::nullopt;
+  }
+}
+
+OnnxGraph OnnxGraph::withNames(Ort::Session session) {
+  Ort::AllocatorWithDefaultOptions allocator;
+  std::string input = session.GetInputNameAllocated(0, allocator).get();
+  std::string output = session.GetOutputNameAllocated(0, allocator).get();
+  return OnnxGraph(std::move(session), std::move(input), std::move(output));
 }
 
 Result<GraphOutput> OnnxGraph::run(std::vector<float>& input,

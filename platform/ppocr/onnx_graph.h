@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,21 @@ struct GraphOutput {
 /// runs. Not for concurrent use.
 class OnnxGraph {
  public:
-  /// Loads the graph at `path`. Fails, naming the file, when it is missing or is not a graph of one
-  /// input and one output; `kind` ("detection", "recognition") says which graph was expected there.
+  /// Loads the graph at `path`, from the optimised copy beside it (optimizedGraphPath()) when that
+  /// loads: the runtime makes a session from it in about half the time. Fails, naming the file,
+  /// when `path` is missing or is not a graph of one input and one output; `kind` ("detection",
+  /// "recognition") says which graph was expected there.
   static Result<OnnxGraph> load(const std::string& path, const std::string& kind);
 
   /// The output for `input` (row-major, of `shape`).
   Result<GraphOutput> run(std::vector<float>& input, const std::vector<std::int64_t>& shape);
 
  private:
+  /// The graph at `path` when it loads and has one input and one output.
+  static std::optional<OnnxGraph> tryLoad(const std::string& path);
+  /// The graph of `session`, whose input and output it names.
+  static OnnxGraph withNames(Ort::Session session);
+
   OnnxGraph(Ort::Session session, std::string inputName, std::string outputName)
       : session_(std::move(session)),
         inputName_(std::move(inputName)),

@@ -401,16 +401,18 @@ TEST(PpocrRecognizerTest, ReadsSimplifiedChineseAndEnglishInAnySpelling) {
   }
 }
 
+void copy(const std::string& from, const std::string& to) {
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+void write(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+}
+
 TEST(PpocrRecognizerTest, MissingOrDamagedModelsFailWithTheFileAndTheRemedy) {
   const ModelFiles installed = ModelFiles::in(modelDirectory());
   testing::ScratchDirectory scratch;
   const ModelFiles files = ModelFiles::in(scratch.path().string());
-  auto copy = [](const std::string& from, const std::string& to) {
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-  };
-  auto write = [](const std::string& path, const std::string& contents) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
-  };
   const std::string remedy = " (scripts/install-models installs the models";
   struct Case {
     std::function<void()> arrange;
@@ -457,6 +459,56 @@ TEST(PpocrRecognizerTest, MissingOrDamagedModelsFailWithTheFileAndTheRemedy) {
   Result<ObservationList> observations = recognizer->recognize(image, kAccurate);
   ASSERT_TRUE(observations.ok()) << observations.error().text();
   EXPECT_EQ(observations->size(), 1u);
+}
+
+TEST(PpocrRecognizerTest, ReadsFromTheOptimizedCopiesAndFallsBackToTheOriginals) {
+  const ModelFiles installed = ModelFiles::in(modelDirectory());
+  for (const std::string& graph : {installed.detector, installed.recognizer}) {
+    ASSERT_TRUE(std::filesystem::exists(optimizedGraphPath(graph)))
+        << "scripts/install-models saves " << optimizedGraphPath(graph);
+  }
+  testing::ScratchDirectory scratch;
+  const ModelFiles files = ModelFiles::in(scratch.path().string());
+  const Image image = testing::fixtureImage("window@2x.png");
+  Result<json> expected = read(image, optionsFor(2), sharedRecognizer());
+  ASSERT_TRUE(expected.ok()) << expected.error().text();
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"the originals alone",
+       [&] {
+         copy(installed.detector, files.detector);
+         copy(installed.recognizer, files.recognizer);
+         copy(installed.characters, files.characters);
+       }},
+      // A damaged original does not matter while its copy loads: the copy is what is read.
+      {"the copies",
+       [&] {
+         copy(optimizedGraphPath(installed.detector), optimizedGraphPath(files.detector));
+         copy(optimizedGraphPath(installed.recognizer), optimizedGraphPath(files.recognizer));
+         write(files.detector, "not a graph");
+         write(files.recognizer, "not a graph");
+       }},
+      {"damaged copies",
+       [&] {
+         copy(installed.detector, files.detector);
+         copy(installed.recognizer, files.recognizer);
+         write(optimizedGraphPath(files.detector), "not a graph");
+         write(optimizedGraphPath(files.recognizer), "");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const testing::StderrCapture stderrCapture;
+    const std::unique_ptr<PpocrRecognizer> recognizer =
+        makePpocrRecognizer(scratch.path().string());
+    Result<json> records = read(image, optionsFor(2), *recognizer);
+    ASSERT_TRUE(records.ok()) << records.error().text();
+    EXPECT_EQ(*records, *expected);
+    EXPECT_EQ(stderrCapture.text(), "");
+  }
 }
 
 }  // namespace

@@ -52,6 +52,11 @@ DetectorView detectorView(const cv::Size& pictureSize) {
   view.canvas = cv::Size(roundUpToStride(view.scaled.width + 2 * DetectorView::kMargin),
                          roundUpToStride(view.scaled.height + 2 * DetectorView::kMargin));
 
+  if (view.canvas.area() <= kWholeArea) {
+    const cv::Rect whole(cv::Point(0, 0), view.canvas);
+    view.tiles.push_back({whole, whole});
+    return view;
+  }
   // The counts across and down whose tiles fit kTileArea and show the least area in all; of equal
   // ones, the fewest tiles.
   int across = 1, down = 1;

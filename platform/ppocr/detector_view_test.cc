@@ -20,11 +20,11 @@ TEST(DetectorView, ScalesDownToTheWholeSideButNoFurtherThanTheFinestScale) {
       {{1440, 2560}, 0.5, {768, 1312}, 1, {768, 1312}},
       {{1, 1}, 1, {64, 64}, 1, {64, 64}},
       // Larger: at the finest scale, in tiles.
-      {{3840, 2160}, 0.5, {1952, 1120}, 3, {736, 1120}},
-      {{7680, 4320}, 0.5, {3872, 2208}, 12, {1088, 832}},
+      {{3840, 2160}, 0.5, {1952, 1120}, 15, {512, 480}},
+      {{7680, 4320}, 0.5, {3872, 2208}, 54, {544, 480}},
       // A long line: one tile as long as it fits the area, then several along it.
       {{9500, 60}, 0.5, {4800, 64}, 1, {4800, 64}},
-      {{32768, 80}, 0.5, {16416, 96}, 2, {8288, 96}},
+      {{32768, 80}, 0.5, {16416, 96}, 7, {2464, 96}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.picture));
@@ -46,7 +46,7 @@ TEST(DetectorView, TilesOverlapAndKeepEveryCanvasPixelOnceAwayFromTheirInnerEdge
     cv::Mat kept = cv::Mat::zeros(view.canvas, CV_8U);
     for (const DetectorTile& tile : view.tiles) {
       EXPECT_EQ(tile.area.size(), view.tiles[0].area.size());
-      EXPECT_LE(tile.area.area(), kTileArea);
+      EXPECT_LE(tile.area.area(), view.tiles.size() == 1 ? kWholeArea : kTileArea);
       EXPECT_EQ(tile.area.width % DetectorView::kStride, 0);
       EXPECT_EQ(tile.area.height % DetectorView::kStride, 0);
       EXPECT_EQ(tile.area & canvas, tile.area);

@@ -429,7 +429,9 @@ TEST(PpocrRecognizerTest, ReadsEveryLineOfAnEightKWindow) {
 TEST(PpocrRecognizerTest, LinesAcrossTheDetectorsTileSeamsAndAtTheCornersAreReadOnce) {
   const cv::Size size(4000, 2600);
   const DetectorView view = detectorView(size);
-  ASSERT_EQ(view.tiles.size(), 4u);
+  // Tiles side by side and above one another.
+  ASSERT_LT(view.tiles[0].kept.br().x, view.canvas.width);
+  ASSERT_LT(view.tiles[0].kept.br().y, view.canvas.height);
   // Where the tiles' kept parts meet, in the picture's pixels.
   const int seamX =
       static_cast<int>((view.tiles[0].kept.br().x - DetectorView::kMargin) / view.scale);
@@ -438,7 +440,7 @@ TEST(PpocrRecognizerTest, LinesAcrossTheDetectorsTileSeamsAndAtTheCornersAreRead
   const std::vector<std::pair<cv::Point, std::string>> lines = {
       // Across the seam between the tiles side by side, and between those above and below.
       {{seamX - 300, 400}, "Velvet Horizon by Mila Novak 124.50 BPM"},
-      {{600, seamY - 20}, "Northern Lights Extended Mix 03:25"},
+      {{seamX + 1100, seamY - 20}, "Northern Lights Extended Mix 03:25"},
       // Across both at once.
       {{seamX - 250, seamY - 18}, "Paper Planes Warm Up Set 118.00"},
       // A short word inside the overlap, which both tiles see whole.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/ppocr/channel_planes.h"
+#include "platform/ppocr/detector_view.h"
 
 namespace wintext {
 namespace {
@@ -122,11 +123,7 @@ Result<TextDetector> TextDetector::load(const std::string& path) {
 }
 
 Result<std::vector<cv::Rect>> TextDetector::detect(const cv::Mat& picture) {
-  return detect(picture, detectorView(picture.size()));
-}
-
-Result<std::vector<cv::Rect>> TextDetector::detect(const cv::Mat& picture,
-                                                   const DetectorView& view) {
+  const DetectorView view = detectorView(picture.size());
   const cv::Scalar background = borderColour(picture);
   // The tiles' maps put together: each pixel from the tile that keeps it.
   cv::Mat probability(view.canvas, CV_32F);

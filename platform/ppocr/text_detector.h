@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "platform/ppocr/detector_view.h"
 #include "platform/ppocr/onnx_graph.h"
 
 namespace wintext {
@@ -23,9 +22,6 @@ class TextDetector {
   /// 4 in the order red, green, blue, alpha), in its pixels and inside it, in no particular order.
   /// The picture is looked at as detectorView() says: large ones scaled down, and in tiles.
   Result<std::vector<cv::Rect>> detect(const cv::Mat& picture);
-
-  /// The same, looked at through `view` (made for a picture of this size).
-  Result<std::vector<cv::Rect>> detect(const cv::Mat& picture, const DetectorView& view);
 
  private:
   explicit TextDetector(OnnxGraph graph) : graph_(std::move(graph)) {}

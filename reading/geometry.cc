@@ -44,13 +44,20 @@ std::optional<Crop> crop(const Image& image, const Rect& region, double scale) {
   if (!pixels) return std::nullopt;
   // Negated so that a size that is not a number gives nothing as well.
   if (!(pixels->width >= 8) || !(pixels->height >= 8)) return std::nullopt;
+  const Rect area{pixels->x / scale, pixels->y / scale, pixels->width / scale,
+                  pixels->height / scale};
+  // The whole image (a whole window read) is its own cut-out: a copy would double a large
+  // picture's memory.
+  if (pixels->x == 0 && pixels->y == 0 && pixels->width == image.width() &&
+      pixels->height == image.height()) {
+    return Crop{image, area};
+  }
   // Inside the image, with whole-number edges: the conversions are exact.
   std::optional<Image> cut =
       cutImage(image, static_cast<int>(pixels->x), static_cast<int>(pixels->y),
                static_cast<int>(pixels->width), static_cast<int>(pixels->height));
   if (!cut) return std::nullopt;
-  return Crop{std::move(*cut), Rect{pixels->x / scale, pixels->y / scale, pixels->width / scale,
-                                    pixels->height / scale}};
+  return Crop{std::move(*cut), area};
 }
 
 Image enlarge(const Image& image, double factor) {

@@ -48,12 +48,13 @@ class ModelPipeline : public PpocrRecognizer {
   std::size_t linesRecognized() const override { return linesRecognized_; }
 
  private:
-  Result<FoundLines> findLines(const cv::Mat& bgr, const InkMap& ink);
+  /// The lines of `rgba` (see rgbaView) to read; none in a blank picture.
+  Result<FoundLines> findLines(const cv::Mat& rgba);
   /// The line at `box` of the picture, read or remembered.
-  Result<LaidOutLine> readLine(const cv::Mat& bgr, const cv::Mat& grey, const cv::Rect& box);
-  /// What the recogniser reads in the line at `box`: piece by piece when the line is too long to
-  /// be read whole, the pieces' characters put where they are in the whole line.
-  Result<LineReading> readPieces(const cv::Mat& bgr, const cv::Rect& box, const LineInk& ink);
+  Result<LaidOutLine> readLine(const cv::Mat& rgba, const cv::Rect& box);
+  /// What the recogniser reads in the line picture `bgr`: piece by piece when the line is too long
+  /// to be read whole, the pieces' characters put where they are in the whole line.
+  Result<LineReading> readPieces(const cv::Mat& bgr, const LineInk& ink);
 
   PpocrModels models_;
   /// Laid out in the line picture's own pixels, so that a line is reused wherever it sits.
@@ -61,39 +62,46 @@ class ModelPipeline : public PpocrRecognizer {
   std::size_t linesRecognized_ = 0;
 };
 
-Result<FoundLines> ModelPipeline::findLines(const cv::Mat& bgr, const InkMap& ink) {
-  if (std::optional<FoundLines> line = lineFromInk(ink.singleLineBox(), bgr.size())) return *line;
-  Result<std::vector<cv::Rect>> detected = models_.detector().detect(bgr);
+Result<FoundLines> ModelPipeline::findLines(const cv::Mat& rgba) {
+  // The picture's ink maps live only while the lines are found from them: in a large picture
+  // they weigh several times its grey picture.
+  std::optional<cv::Rect> textInk;
+  {
+    cv::Mat grey;
+    cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
+    const InkMap ink(grey);
+    if (ink.blank()) return FoundLines{};
+    if (std::optional<FoundLines> line = lineFromInk(ink.singleLineBox(), rgba.size())) {
+      return *line;
+    }
+    textInk = ink.textBox();
+  }
+  Result<std::vector<cv::Rect>> detected = models_.detector().detect(rgba);
   if (!detected) return detected.error();
-  return linesAfterDetection(std::move(*detected), ink.textBox(), bgr.size());
+  return linesAfterDetection(std::move(*detected), textInk, rgba.size());
 }
 
 Result<ObservationList> ModelPipeline::recognize(const Image& image, const RecognitionOptions&) {
   quietOpenCvOnce();
   if (Result<void> loaded = models_.ready(); !loaded) return loaded.error();
-  const cv::Mat bgr = bgrPicture(image);
-  cv::Mat grey;
-  cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-  const InkMap ink(grey);
-  if (ink.blank()) return ObservationList{};
-
-  Result<FoundLines> found = findLines(bgr, ink);
+  // The picture is read where it is: no copy of it is made, only of each line.
+  const cv::Mat rgba = rgbaView(image);
+  Result<FoundLines> found = findLines(rgba);
   if (!found) return found.error();
   ObservationList observations;
   for (const cv::Rect& box : inReadingOrder(found->boxes)) {
-    Result<LaidOutLine> line = readLine(bgr, grey, box);
+    Result<LaidOutLine> line = readLine(rgba, box);
     if (!line) return line.error();
     if (line->text.empty() || !isText(*found, line->confidence)) continue;
-    observations.push_back(makeLineObservation(std::move(*line), box, bgr.size()));
+    observations.push_back(makeLineObservation(std::move(*line), box, rgba.size()));
   }
   return observations;
 }
 
-Result<LaidOutLine> ModelPipeline::readLine(const cv::Mat& bgr, const cv::Mat& grey,
-                                            const cv::Rect& box) {
+Result<LaidOutLine> ModelPipeline::readLine(const cv::Mat& rgba, const cv::Rect& box) {
   // The reading, the ink (measured against the line's own background) and the layout all come
   // from the pixels inside the box: those, with the box's shape, are the key.
-  const cv::Mat picture = bgr(box);
+  const cv::Mat picture = bgrPicture(rgba(box));
   std::optional<PixelKey> key;
   if (recentLines_.keepsAnything()) {
     key.emplace(picture.ptr<std::uint8_t>(0), 3 * static_cast<std::size_t>(box.width),
@@ -101,8 +109,10 @@ Result<LaidOutLine> ModelPipeline::readLine(const cv::Mat& bgr, const cv::Mat& g
     if (const LaidOutLine* remembered = recentLines_.find(*key)) return *remembered;
   }
 
-  const LineInk ink(grey, box);
-  Result<LineReading> reading = readPieces(bgr, box, ink);
+  cv::Mat grey;
+  cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+  const LineInk ink(grey, cv::Rect(cv::Point(0, 0), box.size()));
+  Result<LineReading> reading = readPieces(picture, ink);
   if (!reading) return reading.error();
   LaidOutLine line = layOutLine(*reading, models_.lineRecognizer().characters(), ink, box.height);
   if (key) {
@@ -113,13 +123,12 @@ Result<LaidOutLine> ModelPipeline::readLine(const cv::Mat& bgr, const cv::Mat& g
   return line;
 }
 
-Result<LineReading> ModelPipeline::readPieces(const cv::Mat& bgr, const cv::Rect& box,
-                                              const LineInk& ink) {
+Result<LineReading> ModelPipeline::readPieces(const cv::Mat& bgr, const LineInk& ink) {
   // The widest piece, in the picture's pixels, that the recogniser reads without squeezing it.
-  const int maxWidth = LineRecognizer::kMaxWidth * box.height / LineRecognizer::kHeight;
+  const int maxWidth = LineRecognizer::kMaxWidth * bgr.rows / LineRecognizer::kHeight;
   LineReading whole;
   for (const auto& [begin, end] : linePieces(ink, maxWidth)) {
-    const cv::Rect piece(box.x + begin, box.y, end - begin, box.height);
+    const cv::Rect piece(begin, 0, end - begin, bgr.rows);
     Result<LineReading> reading = models_.lineRecognizer().read(bgr(piece));
     if (!reading) return reading.error();
     ++linesRecognized_;

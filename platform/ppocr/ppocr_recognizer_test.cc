@@ -11,11 +11,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/ppocr/bgr_picture.h"
+#include "platform/ppocr/detector_view.h"
 #include "platform/ppocr/model_files.h"
 #include "platform/ppocr/text_detector.h"
 #include "reading/read.h"
+#include "tests/programs/scene.h"
 #include "tests/support/fixture_image.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/stderr_capture.h"
@@ -374,6 +377,120 @@ TEST(PpocrRecognizerTest, WordSpacesHoldOnPillsAndInMonospace) {
     ASSERT_EQ(observations->size(), 1u) << c.text;
     EXPECT_EQ(observations->at(0)->topCandidates(1).at(0)->string(), c.text);
   }
+}
+
+/// A dark picture of `size` showing each text in 28 px Sans at its position (the top-left corner of
+/// its layout box), drawn as the test windows draw their scenes.
+Image renderedTexts(const cv::Size& size,
+                    const std::vector<std::pair<cv::Point, std::string>>& texts) {
+  scene::Scene scene;
+  scene.width = size.width;
+  scene.height = size.height;
+  scene.background = scene::parseColor("#1e1e1e");
+  for (const auto& [position, text] : texts) {
+    scene::TextItem item;
+    item.x = position.x;
+    item.y = position.y;
+    item.text = text;
+    item.size = 28;
+    item.color = scene::parseColor("#e0e0e0");
+    scene.items.push_back({std::nullopt, item});
+  }
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
+  cairo_t* cr = cairo_create(surface);
+  scene::drawScene(cr, scene, 1);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<std::uint8_t> rgba(4 * std::size_t(size.width) * size.height);
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      const unsigned char* pixel = data + std::size_t(y) * stride + 4 * x;  // B, G, R, unused
+      std::uint8_t* out = &rgba[4 * (std::size_t(y) * size.width + x)];
+      out[0] = pixel[2];
+      out[1] = pixel[1];
+      out[2] = pixel[0];
+      out[3] = 255;
+    }
+  }
+  cairo_surface_destroy(surface);
+  return Image(size.width, size.height, std::move(rgba));
+}
+
+/// Reads `image` and checks that each of `texts` was read as one line of its own, at a character
+/// error rate of at most 1%, and nothing else.
+void expectEachTextReadOnce(const Image& image, const std::vector<std::string>& texts) {
+  Result<ObservationList> observations = sharedRecognizer().recognize(image, kAccurate);
+  ASSERT_TRUE(observations.ok()) << observations.error().text();
+  std::vector<std::string> read;
+  for (const auto& observation : *observations) {
+    read.push_back(observation->topCandidates(1).at(0)->string());
+  }
+  EXPECT_EQ(read.size(), texts.size()) << ::testing::PrintToString(read);
+  std::set<std::size_t> matched;
+  for (const std::string& text : texts) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < read.size(); ++i) {
+      if (editDistance(read[i], text) < editDistance(read[best], text)) best = i;
+    }
+    ASSERT_FALSE(read.empty());
+    EXPECT_LE(editDistance(read[best], text), text.size() / 100)
+        << text << " read as " << read[best];
+    matched.insert(best);
+  }
+  EXPECT_EQ(matched.size(), texts.size());
+}
+
+TEST(PpocrRecognizerTest, ReadsEveryLineOfAnEightKWindow) {
+  // 40 lines of 28 px text spread over a 7680x4320 window: the detector sees it in tiles.
+  const std::vector<std::string> titles = {"Midnight Drive",  "Velvet Horizon", "Neon Waves",
+                                           "Golden Hour",     "Paper Planes",   "Silver Lining",
+                                           "Northern Lights", "Quiet Storm"};
+  const std::vector<std::string> artists = {"Mila Novak", "Ana Ruiz",    "Jonas Berg",
+                                            "Lena Park",  "Omar Haddad", "Ivy Chen"};
+  std::vector<std::pair<cv::Point, std::string>> lines;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) {
+    const std::string text = "Track " + std::to_string(i + 1) + " " + titles[i % titles.size()] +
+                             " by " + artists[(i * 5) % artists.size()] + " " +
+                             std::to_string(90 + (i * 7) % 50) + ".00 BPM " +
+                             std::to_string(1 + i % 9) + ":" + std::to_string(10 + (i * 13) % 50);
+    const cv::Point position(60 + (i % 4) * 1900 + (i * 137) % 300,
+                             60 + (i / 4) * 425 + (i * 53) % 120);
+    lines.emplace_back(position, text);
+    texts.push_back(text);
+  }
+  expectEachTextReadOnce(renderedTexts({7680, 4320}, lines), texts);
+}
+
+TEST(PpocrRecognizerTest, LinesAcrossTheDetectorsTileSeamsAndAtTheCornersAreReadOnce) {
+  const cv::Size size(4000, 2600);
+  const DetectorView view = detectorView(size);
+  // Tiles side by side and above one another.
+  ASSERT_LT(view.tiles[0].kept.br().x, view.canvas.width);
+  ASSERT_LT(view.tiles[0].kept.br().y, view.canvas.height);
+  // Where the tiles' kept parts meet, in the picture's pixels.
+  const int seamX =
+      static_cast<int>((view.tiles[0].kept.br().x - DetectorView::kMargin) / view.scale);
+  const int seamY =
+      static_cast<int>((view.tiles[0].kept.br().y - DetectorView::kMargin) / view.scale);
+  const std::vector<std::pair<cv::Point, std::string>> lines = {
+      // Across the seam between the tiles side by side, and between those above and below.
+      {{seamX - 300, 400}, "Velvet Horizon by Mila Novak 124.50 BPM"},
+      {{seamX + 1100, seamY - 20}, "Northern Lights Extended Mix 03:25"},
+      // Across both at once.
+      {{seamX - 250, seamY - 18}, "Paper Planes Warm Up Set 118.00"},
+      // A short word inside the overlap, which both tiles see whole.
+      {{seamX - 30, 1900}, "Mix"},
+      // At the top-left and bottom-right corners.
+      {{0, 0}, "Golden Hour 02:14"},
+      {{size.width - 250, size.height - 36}, "Quiet Storm"},
+  };
+  std::vector<std::string> texts;
+  for (const auto& line : lines) texts.push_back(line.second);
+  expectEachTextReadOnce(renderedTexts(size, lines), texts);
 }
 
 TEST(PpocrRecognizerTest, ReadsSimplifiedChineseAndEnglishInAnySpelling) {

@@ -6,14 +6,11 @@
 #include <cmath>
 
 #include "platform/ppocr/channel_planes.h"
+#include "platform/ppocr/detector_view.h"
 
 namespace wintext {
 namespace {
 
-/// The detector's input sides must be multiples of this.
-constexpr int kStride = 32;
-/// Background added around the picture: lines that touch its edge are found like any other.
-constexpr int kMargin = 16;
 /// Probability above which a pixel belongs to a text kernel.
 constexpr float kKernelThreshold = 0.3f;
 /// Mean probability a kernel needs to count as a line.
@@ -26,16 +23,24 @@ constexpr int kMinKernelSide = 3;
 /// stray finds on the edges of shapes.
 constexpr int kMinLineHeight = 8;
 
+/// The pixel at (x, y) of a picture of 3 channels (blue, green, red) or 4 (red, green, blue, alpha)
+/// in the order blue, green, red.
+cv::Vec3b bgrAt(const cv::Mat& picture, int y, int x) {
+  if (picture.channels() == 3) return picture.at<cv::Vec3b>(y, x);
+  const cv::Vec4b& rgba = picture.at<cv::Vec4b>(y, x);
+  return {rgba[2], rgba[1], rgba[0]};
+}
+
 /// The per-channel median of the picture's outermost pixels: the colour to pad it with.
-cv::Scalar borderColour(const cv::Mat& bgr) {
+cv::Scalar borderColour(const cv::Mat& picture) {
   std::vector<cv::Vec3b> border;
-  for (int x = 0; x < bgr.cols; ++x) {
-    border.push_back(bgr.at<cv::Vec3b>(0, x));
-    border.push_back(bgr.at<cv::Vec3b>(bgr.rows - 1, x));
+  for (int x = 0; x < picture.cols; ++x) {
+    border.push_back(bgrAt(picture, 0, x));
+    border.push_back(bgrAt(picture, picture.rows - 1, x));
   }
-  for (int y = 0; y < bgr.rows; ++y) {
-    border.push_back(bgr.at<cv::Vec3b>(y, 0));
-    border.push_back(bgr.at<cv::Vec3b>(y, bgr.cols - 1));
+  for (int y = 0; y < picture.rows; ++y) {
+    border.push_back(bgrAt(picture, y, 0));
+    border.push_back(bgrAt(picture, y, picture.cols - 1));
   }
   cv::Scalar colour;
   for (int channel = 0; channel < 3; ++channel) {
@@ -47,41 +52,48 @@ cv::Scalar borderColour(const cv::Mat& bgr) {
   return colour;
 }
 
-int roundUpToStride(int value) {
-  return (value + kStride - 1) / kStride * kStride;
-}
-
-/// The picture as the detector reads it: scaled to at most kMaxSide, a margin of background around
-/// it, sides rounded up to the stride, normalised with the ImageNet mean and deviation.
-struct DetectorInput {
-  std::vector<float> planes;  ///< 1 × 3 × height × width
-  std::vector<std::int64_t> shape;
-  double scale = 1;
-};
-
-DetectorInput prepareInput(const cv::Mat& bgr) {
-  DetectorInput input;
-  input.scale =
-      std::min(1.0, static_cast<double>(TextDetector::kMaxSide) / std::max(bgr.cols, bgr.rows));
-  cv::Mat scaled = bgr;
-  if (input.scale < 1) {
-    const cv::Size size(std::max(1, static_cast<int>(std::lround(bgr.cols * input.scale))),
-                        std::max(1, static_cast<int>(std::lround(bgr.rows * input.scale))));
-    cv::resize(bgr, scaled, size, 0, 0, cv::INTER_AREA);
+/// The part of the canvas that `tile` shows, as the detector reads it: the picture scaled as `view`
+/// says, background where the canvas is margin, normalised with the ImageNet mean and deviation,
+/// channels first.
+std::vector<float> tileInput(const cv::Mat& picture, const DetectorView& view, const cv::Rect& tile,
+                             const cv::Scalar& background) {
+  cv::Mat shown(tile.size(), CV_8UC3, background);
+  const cv::Rect placed(DetectorView::kMargin, DetectorView::kMargin, view.scaled.width,
+                        view.scaled.height);
+  const cv::Rect covered = tile & placed;
+  if (!covered.empty()) {
+    // The picture's pixels behind the covered part, to its edges where the part reaches them: with
+    // the whole picture in one tile, exactly the picture scaled to view.scaled.
+    const cv::Rect scaled = covered - placed.tl();
+    const cv::Point topLeft(
+        scaled.x == 0 ? 0 : static_cast<int>(std::floor(scaled.x / view.scale)),
+        scaled.y == 0 ? 0 : static_cast<int>(std::floor(scaled.y / view.scale)));
+    const cv::Point bottomRight(
+        scaled.br().x == view.scaled.width
+            ? picture.cols
+            : std::min(picture.cols, static_cast<int>(std::ceil(scaled.br().x / view.scale))),
+        scaled.br().y == view.scaled.height
+            ? picture.rows
+            : std::min(picture.rows, static_cast<int>(std::ceil(scaled.br().y / view.scale))));
+    cv::Mat part = picture(cv::Rect(topLeft, bottomRight));
+    if (part.size() != covered.size()) {
+      cv::Mat resized;
+      cv::resize(part, resized, covered.size(), 0, 0, cv::INTER_AREA);
+      part = resized;
+    }
+    cv::Mat target = shown(covered - tile.tl());
+    if (part.channels() == 4) {
+      cv::cvtColor(part, target, cv::COLOR_RGBA2BGR);
+    } else {
+      part.copyTo(target);
+    }
   }
-  const int width = roundUpToStride(scaled.cols + 2 * kMargin);
-  const int height = roundUpToStride(scaled.rows + 2 * kMargin);
-  cv::Mat padded;
-  cv::copyMakeBorder(scaled, padded, kMargin, height - scaled.rows - kMargin, kMargin,
-                     width - scaled.cols - kMargin, cv::BORDER_CONSTANT, borderColour(bgr));
   // (v / 255 - mean) / deviation, per channel, in the B, G, R order the model was trained on.
   cv::Mat normalized;
-  padded.convertTo(normalized, CV_32FC3, 1.0 / 255);
+  shown.convertTo(normalized, CV_32FC3, 1.0 / 255);
   cv::subtract(normalized, cv::Scalar(0.485, 0.456, 0.406), normalized);
   cv::divide(normalized, cv::Scalar(0.229, 0.224, 0.225), normalized);
-  input.shape = {1, 3, height, width};
-  input.planes = channelPlanes(normalized);
-  return input;
+  return channelPlanes(normalized);
 }
 
 /// The mean probability inside one kernel's outline.
@@ -110,20 +122,27 @@ Result<TextDetector> TextDetector::load(const std::string& path) {
   return TextDetector(std::move(*graph));
 }
 
-Result<std::vector<cv::Rect>> TextDetector::detect(const cv::Mat& bgr) {
-  DetectorInput input = prepareInput(bgr);
-  Result<GraphOutput> output = graph_.run(input.planes, input.shape);
-  if (!output) return output.error();
-  if (output->shape != std::vector<std::int64_t>{1, 1, input.shape[2], input.shape[3]}) {
-    return Error::failure("recognizer: the detection model gave a map of unexpected shape");
+Result<std::vector<cv::Rect>> TextDetector::detect(const cv::Mat& picture) {
+  const DetectorView view = detectorView(picture.size());
+  const cv::Scalar background = borderColour(picture);
+  // The tiles' maps put together: each pixel from the tile that keeps it.
+  cv::Mat probability(view.canvas, CV_32F);
+  for (const DetectorTile& tile : view.tiles) {
+    std::vector<float> input = tileInput(picture, view, tile.area, background);
+    const std::vector<std::int64_t> shape = {1, 3, tile.area.height, tile.area.width};
+    Result<GraphOutput> output = graph_.run(input, shape);
+    if (!output) return output.error();
+    if (output->shape != std::vector<std::int64_t>{1, 1, shape[2], shape[3]}) {
+      return Error::failure("recognizer: the detection model gave a map of unexpected shape");
+    }
+    const cv::Mat map(tile.area.size(), CV_32F, const_cast<float*>(output->data()));
+    map(tile.kept - tile.area.tl()).copyTo(probability(tile.kept));
   }
-  const cv::Mat probability(static_cast<int>(input.shape[2]), static_cast<int>(input.shape[3]),
-                            CV_32F, const_cast<float*>(output->data()));
   cv::Mat kernels = probability > kKernelThreshold;
   std::vector<std::vector<cv::Point>> contours;
   cv::findContours(kernels, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
 
-  const cv::Rect2d picture(0, 0, bgr.cols, bgr.rows);
+  const cv::Rect2d bounds(0, 0, picture.cols, picture.rows);
   std::vector<cv::Rect> lines;
   for (const std::vector<cv::Point>& contour : contours) {
     const cv::Rect kernel = cv::boundingRect(contour);
@@ -131,9 +150,10 @@ Result<std::vector<cv::Rect>> TextDetector::detect(const cv::Mat& bgr) {
     if (kernelScore(probability, contour, kernel) < kLineThreshold) continue;
     const cv::Rect2d grown = unclip(kernel);
     // Back to the picture's pixels: without the margin, at the picture's scale.
-    const cv::Rect2d line((grown.x - kMargin) / input.scale, (grown.y - kMargin) / input.scale,
-                          grown.width / input.scale, grown.height / input.scale);
-    const cv::Rect2d inside = line & picture;
+    const double margin = DetectorView::kMargin;
+    const cv::Rect2d line((grown.x - margin) / view.scale, (grown.y - margin) / view.scale,
+                          grown.width / view.scale, grown.height / view.scale);
+    const cv::Rect2d inside = line & bounds;
     const cv::Point topLeft(static_cast<int>(std::floor(inside.x)),
                             static_cast<int>(std::floor(inside.y)));
     const cv::Point bottomRight(static_cast<int>(std::ceil(inside.x + inside.width)),

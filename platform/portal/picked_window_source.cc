@@ -24,7 +24,9 @@ PickedWindowSource::Taken PickedWindowSource::takeNow(PickedWindow& window) {
   if (!bus) return {Error::failure("portal: cannot connect to the session bus"), false, true};
   // A selection the user has revoked or refused is not restored: the portal would show its
   // picker for an unknown token.
-  if (!selectionIsKept(*bus, window.restoreToken)) return {Error::screenRecordingPermission()};
+  Result<bool> kept = selectionIsKept(*bus, window.restoreToken);
+  if (!kept) return {kept.error(), false, true};
+  if (!*kept) return {Error::screenRecordingPermission()};
   WindowCast::Outcome outcome{};
   Result<WindowCast> cast =
       WindowCast::start(*bus, window.restoreToken, WindowCast::Picker::kNever, outcome);
@@ -76,7 +78,9 @@ bool PickedWindowSource::isGranted() {
   std::optional<PickedWindow> window = file_.load();
   if (!window) return false;
   SharedSessionBus::Lease bus = SharedSessionBus::instance().acquire();
-  return bus && selectionIsKept(*bus, window->restoreToken);
+  if (!bus) return false;
+  Result<bool> kept = selectionIsKept(*bus, window->restoreToken);
+  return kept && *kept;
 }
 
 bool PickedWindowSource::pick() {
@@ -86,8 +90,11 @@ bool PickedWindowSource::pick() {
   SharedSessionBus::Lease bus = SharedSessionBus::instance().acquire();
   if (!bus) return false;
   // A token the store no longer holds would only bring up the picker anyway.
-  std::string token =
-      kept && selectionIsKept(*bus, kept->restoreToken) ? kept->restoreToken : std::string();
+  std::string token;
+  if (kept) {
+    Result<bool> stillKept = selectionIsKept(*bus, kept->restoreToken);
+    if (stillKept && *stillKept) token = kept->restoreToken;
+  }
   WindowCast::Outcome outcome{};
   Result<WindowCast> cast = WindowCast::start(*bus, token, WindowCast::Picker::kAllowed, outcome);
   if (!cast || outcome != WindowCast::Outcome::kStarted || cast->restoreToken().empty())

@@ -50,6 +50,7 @@ class PickedWindowSource {
   struct Taken {
     Result<Image> picture;
     bool windowGone = false;
+    /// The session bus or the permission store cannot be asked.
     bool busUnreachable = false;
   };
   Taken takeNow(PickedWindow& window);

@@ -295,7 +295,10 @@ Result<int> WindowCast::openPipeWireRemote() {
 
 namespace {
 
-Result<Message> lookUpSelection(SessionBus& bus, const std::string& restoreToken) {
+/// The store's entry for `restoreToken`: the reply, or nothing when the store has none. Fails when
+/// the store cannot be asked.
+Result<std::optional<Message>> lookUpSelection(SessionBus& bus, const std::string& restoreToken) {
+  if (restoreToken.empty()) return std::optional<Message>();
   sd_bus_message* raw = nullptr;
   if (sd_bus_message_new_method_call(bus.get(), &raw, kPermissionStore, kPermissionStorePath,
                                      kPermissionStore, "Lookup") < 0)
@@ -303,7 +306,14 @@ Result<Message> lookUpSelection(SessionBus& bus, const std::string& restoreToken
   Message call(raw);
   if (sd_bus_message_append(call.get(), "ss", kScreenCastTable, restoreToken.c_str()) < 0)
     return Error::failure("portal: cannot write Lookup");
-  return bus.call(call.get(), kCallTimeout, "portal: permission store");
+  sd_bus_message* reply = nullptr;
+  CallError error;
+  const auto timeout = std::chrono::duration_cast<std::chrono::microseconds>(kCallTimeout);
+  int r = sd_bus_call(bus.get(), call.get(), timeout.count(), error.get(), &reply);
+  Message owned(reply);
+  if (r >= 0) return std::optional<Message>(std::move(owned));
+  if (error.name() == "org.freedesktop.portal.Error.NotFound") return std::optional<Message>();
+  return Error::failure("portal: permission store: " + error.describe(r));
 }
 
 /// Enters the variant at the read position whatever it holds; its contents' signature goes to
@@ -316,15 +326,16 @@ bool enterVariant(sd_bus_message* message, const char*& contents) {
 
 }  // namespace
 
-bool selectionIsKept(SessionBus& bus, const std::string& restoreToken) {
-  return !restoreToken.empty() && bool(lookUpSelection(bus, restoreToken));
+Result<bool> selectionIsKept(SessionBus& bus, const std::string& restoreToken) {
+  Result<std::optional<Message>> entry = lookUpSelection(bus, restoreToken);
+  if (!entry) return entry.error();
+  return entry->has_value();
 }
 
 std::optional<KeptWindow> keptWindow(SessionBus& bus, const std::string& restoreToken) {
-  if (restoreToken.empty()) return std::nullopt;
-  Result<Message> reply = lookUpSelection(bus, restoreToken);
-  if (!reply) return std::nullopt;
-  sd_bus_message* message = reply->get();
+  Result<std::optional<Message>> entry = lookUpSelection(bus, restoreToken);
+  if (!entry || !*entry) return std::nullopt;
+  sd_bus_message* message = (*entry)->get();
   // (a{sas} v): the apps' permissions, then the portal's data ("GNOME", version, data), whose data
   // is (creation time, last use, [(stream id, source type, source)]) with a window's source as
   // (application id, title).

@@ -55,9 +55,9 @@ class WindowCast {
 };
 
 /// True when the portal's permission store holds the screen-cast selection that `restoreToken`
-/// names (the user has not revoked or refused it). Asks no one; false when the store cannot be
-/// reached.
-bool selectionIsKept(wayland::SessionBus& bus, const std::string& restoreToken);
+/// names (the user has not revoked or refused it); false for an empty token. Shows nothing. Fails
+/// when the store cannot be asked.
+Result<bool> selectionIsKept(wayland::SessionBus& bus, const std::string& restoreToken);
 
 /// What GNOME keeps of a selection in the permission store: the picked window's application id
 /// (the Shell's: "NAME.desktop", or "window:N" for a window no `.desktop` file names) and title.

@@ -1,7 +1,11 @@
 // A Wayland test window: shows a scene (filled rectangles and text lines) in a real xdg-shell
 // toplevel with a given app id, drawn into shared memory, and stays until killed or told to quit.
 //
-//   wayland_text_window [--app-id NAME] [--title TEXT] [--size WxH] [--scene FILE | --text TEXT]
+//   wayland_text_window [--app-id NAME] [--title TEXT] [--size WxH] [--shadow N]
+//                       [--scene FILE | --text TEXT]
+//
+// --shadow N draws an N-pixel translucent margin around the window, as a client-side shadow is
+// drawn, outside the window's geometry.
 //
 // Once the compositor has shown the first frame it prints "ready" on a line of its own. Then it
 // reads commands from standard input, one a line, and answers each with "ok" once the compositor
@@ -14,6 +18,7 @@
 #include <wayland-client.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -27,6 +32,7 @@ struct Options {
   std::string appId = "TextWindow";
   std::string title = "wayland_text_window";
   int width = 0, height = 0;
+  int shadow = 0;
   std::string scenePath;
   std::string text = "Hello from the test window";
 };
@@ -43,6 +49,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.scenePath = next();
     else if (arg == "--text")
       options.text = next();
+    else if (arg == "--shadow")
+      options.shadow = std::atoi(next().c_str());
     else if (arg == "--size") {
       if (std::sscanf(next().c_str(), "%dx%d", &options.width, &options.height) != 2) return false;
     } else {
@@ -87,7 +95,7 @@ const wl_registry_listener kRegistryListener = {onGlobal, onGlobalRemove};
 class TextWindow {
  public:
   TextWindow(const Globals& globals, const Options& options, wintext::scene::Scene scene)
-      : globals_(globals), scene_(std::move(scene)) {
+      : globals_(globals), scene_(std::move(scene)), shadow_(options.shadow) {
     width_ = options.width > 0 ? options.width : scene_.width;
     height_ = options.height > 0 ? options.height : scene_.height;
     surface_ = wl_compositor_create_surface(globals.compositor);
@@ -100,6 +108,8 @@ class TextWindow {
     // A fixed size: the compositor is asked to keep the window as big as its scene.
     xdg_toplevel_set_min_size(toplevel_, width_, height_);
     xdg_toplevel_set_max_size(toplevel_, width_, height_);
+    if (shadow_ > 0)
+      xdg_surface_set_window_geometry(xdgSurface_, shadow_, shadow_, width_, height_);
     wl_surface_commit(surface_);
   }
 
@@ -141,15 +151,27 @@ class TextWindow {
   static constexpr wl_callback_listener kFrameListener = {onFrameDone};
 
   void draw() {
-    const int stride = width_ * 4;
-    const int size = stride * height_;
+    const int bufferWidth = width_ + 2 * shadow_;
+    const int bufferHeight = height_ + 2 * shadow_;
+    const int stride = bufferWidth * 4;
+    const int size = stride * bufferHeight;
     int fd = memfd_create("wayland_text_window", MFD_CLOEXEC);
     if (fd < 0 || ftruncate(fd, size) != 0) std::abort();
     void* pixels = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (pixels == MAP_FAILED) std::abort();
     cairo_surface_t* image = cairo_image_surface_create_for_data(
-        static_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, width_, height_, stride);
+        static_cast<unsigned char*>(pixels), shadow_ > 0 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+        bufferWidth, bufferHeight, stride);
     cairo_t* cr = cairo_create(image);
+    if (shadow_ > 0) {
+      cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+      cairo_paint(cr);
+      cairo_translate(cr, shadow_, shadow_);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_rectangle(cr, 0, 0, width_, height_);
+      cairo_clip(cr);
+      cairo_paint(cr);
+    }
     wintext::scene::drawScene(cr, scene_, 1.0);
     cairo_destroy(cr);
     cairo_surface_flush(image);
@@ -157,14 +179,15 @@ class TextWindow {
 
     wl_shm_pool* pool = wl_shm_create_pool(globals_.shm, fd, size);
     wl_buffer* buffer =
-        wl_shm_pool_create_buffer(pool, 0, width_, height_, stride, WL_SHM_FORMAT_XRGB8888);
+        wl_shm_pool_create_buffer(pool, 0, bufferWidth, bufferHeight, stride,
+                                  shadow_ > 0 ? WL_SHM_FORMAT_ARGB8888 : WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
     // The compositor keeps reading the old buffer until it has the new one: unmap, never reuse.
     munmap(pixels, size);
     wl_buffer_add_listener(buffer, &kBufferListener, nullptr);
     wl_surface_attach(surface_, buffer, 0, 0);
-    wl_surface_damage(surface_, 0, 0, width_, height_);
+    wl_surface_damage(surface_, 0, 0, bufferWidth, bufferHeight);
     wl_callback_add_listener(wl_surface_frame(surface_), &kFrameListener, this);
     wl_surface_commit(surface_);
   }
@@ -174,6 +197,7 @@ class TextWindow {
 
   const Globals& globals_;
   wintext::scene::Scene scene_;
+  int shadow_ = 0;
   int width_ = 0, height_ = 0;
   wl_surface* surface_ = nullptr;
   xdg_surface* xdgSurface_ = nullptr;

@@ -53,11 +53,6 @@ bool managed(const std::string& display, std::uint32_t window) {
 
 }  // namespace
 
-bool WaylandWindow::command(const std::string& line) {
-  process_->writeLine(line);
-  return process_->readLine() == "ok";
-}
-
 KWinSession::KWinSession(Options options) : options_(options) {
   namespace fs = std::filesystem;
   // Socket paths have a limit of 107 bytes: the runtime folder (which holds the bus's socket too)
@@ -196,20 +191,7 @@ bool KWinSession::startCompositor() {
 }
 
 WaylandWindow& KWinSession::startWaylandWindow(const WaylandWindow::Options& options) {
-  std::vector<std::string> argv = {programPath("wayland_text_window"), "--app-id", options.appId};
-  auto add = [&](const char* flag, const std::string& value) {
-    if (value.empty()) return;
-    argv.push_back(flag);
-    argv.push_back(value);
-  };
-  add("--scene", options.scenePath);
-  add("--text", options.text);
-  add("--size", options.size);
-  auto window = std::make_unique<WaylandWindow>();
-  window->process_ = std::make_unique<ChildProcess>(argv);
-  if (window->process_->readLine(10s) != "ready")
-    ADD_FAILURE() << "wayland_text_window did not show its window";
-  waylandWindows_.push_back(std::move(window));
+  waylandWindows_.push_back(std::make_unique<WaylandWindow>(options));
   return *waylandWindows_.back();
 }
 

@@ -7,34 +7,10 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/wayland_window.h"
 #include "tests/support/xvfb.h"
 
 namespace wintext::testing {
-
-/// A window of the test program wayland_text_window: a Wayland-native window.
-class WaylandWindow {
- public:
-  struct Options {
-    /// The xdg-shell app id: the owner name the compositor reports.
-    std::string appId = "TextWindow";
-    /// A scene JSON file to show; one line of `text` when empty.
-    std::string scenePath = {};
-    std::string text = {};
-    /// WxH; the scene's size when empty.
-    std::string size = {};
-  };
-
-  int pid() const { return process_->pid(); }
-  /// Runs a wayland_text_window command ("text N TEXT") and waits until the compositor has seen
-  /// it. False when the program did not answer.
-  bool command(const std::string& line);
-  /// Kills the program; its window goes with its connection.
-  void close() { process_->stop(); }
-
- private:
-  friend class KWinSession;
-  std::unique_ptr<ChildProcess> process_;
-};
 
 /// A private headless KDE Plasma compositor for a test: a copy of kwin_wayland (the installed one
 /// carries a file capability that a root run trips over) with a virtual 1920x1080 output and a

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "platform/capture_service.h"
+#include "platform/image_functions.h"
 
 namespace wintext {
 
@@ -26,6 +29,21 @@ class SynchronousCaptureService : public CaptureService {
   /// The image of the window `filter` names, at `configuration`'s size.
   virtual Result<Image> capture(const ContentFilter& filter,
                                 const StreamConfiguration& configuration) = 0;
+
+  /// `captured` at `configuration`'s size: as it is when it has that size (the window did not
+  /// change size since it was listed), else scaled to it. Callers link the image backend.
+  static Result<Image> atConfiguredSize(const Image& captured,
+                                        const StreamConfiguration& configuration) {
+    if (captured.width() == configuration.width && captured.height() == configuration.height)
+      return captured;
+    if (!isAllowedImageSize(configuration.width, configuration.height))
+      return Error::failure("capture: size " + std::to_string(configuration.width) + "x" +
+                            std::to_string(configuration.height) + " out of range");
+    std::optional<Image> scaled =
+        scaleImage(captured, int(configuration.width), int(configuration.height));
+    if (!scaled) return Error::failure("capture: cannot scale the window image");
+    return *scaled;
+  }
 };
 
 }  // namespace wintext

@@ -61,16 +61,23 @@ class WaylandSessionPermission : public ScreenCapturePermission {
 
 /// The windows of the compositor and of its XWayland (through the X11 backend, as in an X11
 /// session), the compositor's first. X11 window ids and the compositor's window numbers never meet.
-void chooseKdeSessionBackends(SystemServices& services) {
-  auto numbers = std::make_shared<wayland::KWinWindowNumbers>();
+void mergeWithXWayland(SystemServices& services, std::unique_ptr<WindowList> compositorList,
+                       std::unique_ptr<CaptureService> compositorCapture) {
   std::vector<std::unique_ptr<WindowList>> lists;
-  lists.push_back(makeKWinWindowList(numbers));
+  lists.push_back(std::move(compositorList));
   lists.push_back(makeX11WindowList());
   services.windowList = std::make_unique<MergedWindowList>(std::move(lists));
   std::vector<std::unique_ptr<CaptureService>> capture;
-  capture.push_back(makeKWinCaptureService(numbers));
+  capture.push_back(std::move(compositorCapture));
   capture.push_back(makeX11CaptureService());
   services.captureService = std::make_unique<MergedCaptureService>(std::move(capture));
+}
+
+/// Any other Wayland session (KDE Plasma; wlroots, whose windows no program can capture alone):
+/// KWin's windows while KWin runs, and XWayland's.
+void chooseKdeSessionBackends(SystemServices& services) {
+  auto numbers = std::make_shared<wayland::KWinWindowNumbers>();
+  mergeWithXWayland(services, makeKWinWindowList(numbers), makeKWinCaptureService(numbers));
   services.permission = std::make_unique<WaylandSessionPermission>();
 }
 

@@ -1,6 +1,5 @@
 #include "platform/portal/gnome_services.h"
 
-#include "platform/image_functions.h"
 #include "platform/synchronous_capture_service.h"
 
 namespace wintext {
@@ -69,13 +68,7 @@ class GnomeCaptureService : public SynchronousCaptureService {
       return Error::failure("portal: not the picked window");
     Result<Image> picture = source_->takePicture();
     if (!picture) return picture;
-    if (picture->width() == configuration.width && picture->height() == configuration.height)
-      return picture;
-    // The window changed size between the look and this picture.
-    std::optional<Image> scaled =
-        scaleImage(*picture, int(configuration.width), int(configuration.height));
-    if (!scaled) return Error::failure("capture: cannot scale the window image");
-    return *scaled;
+    return atConfiguredSize(*picture, configuration);
   }
 
  private:

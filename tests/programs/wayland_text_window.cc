@@ -24,6 +24,7 @@
 #include <string>
 
 #include "tests/programs/scene.h"
+#include "tests/programs/window_program.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
@@ -58,11 +59,6 @@ bool parseOptions(int argc, char** argv, Options& options) {
     }
   }
   return true;
-}
-
-wintext::scene::Scene sceneOf(const Options& options) {
-  if (!options.scenePath.empty()) return wintext::scene::loadScene(options.scenePath);
-  return wintext::scene::textScene(options.text);
 }
 
 struct Globals {
@@ -215,13 +211,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wayland_text_window: bad arguments\n");
     return 2;
   }
-  wintext::scene::Scene scene;
-  try {
-    scene = sceneOf(options);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "wayland_text_window: %s\n", error.what());
-    return 2;
-  }
+  std::optional<wintext::scene::Scene> scene =
+      wintext::window_program::loadScene("wayland_text_window", options.scenePath, options.text);
+  if (!scene) return 2;
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "wayland_text_window: cannot connect to the compositor\n");
@@ -234,11 +226,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wayland_text_window: the compositor lacks xdg-shell or wl_shm\n");
     return 1;
   }
-  TextWindow window(globals, options, std::move(scene));
+  TextWindow window(globals, options, std::move(*scene));
 
   bool announced = false;
-  bool inputOpen = true;
-  std::string pending;
+  wintext::window_program::CommandInput input;
   while (!window.closed()) {
     while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
     wl_display_flush(display);
@@ -250,7 +241,7 @@ int main(int argc, char** argv) {
       continue;
     }
     pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {0, POLLIN, 0}};
-    int count = inputOpen && announced ? 2 : 1;
+    int count = input.open() && announced ? 2 : 1;
     if (poll(fds, count, -1) < 0) {
       wl_display_cancel_read(display);
       continue;
@@ -263,24 +254,12 @@ int main(int argc, char** argv) {
     if (fds[0].revents & (POLLHUP | POLLERR)) break;
     wl_display_dispatch_pending(display);
     if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP))) {
-      char buffer[256];
-      ssize_t got = read(0, buffer, sizeof buffer);
-      if (got <= 0) {
-        inputOpen = false;
-        continue;
-      }
-      pending.append(buffer, got);
-      for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-        std::string line = pending.substr(0, end);
-        pending.erase(0, end + 1);
-        if (!window.command(line)) {
-          wl_display_disconnect(display);
-          return 0;
-        }
-        wl_display_roundtrip(display);
-        std::printf("ok\n");
-        std::fflush(stdout);
-      }
+      const bool goOn = input.readAndRun([&](const std::string& line) {
+        if (!window.command(line)) return false;
+        wl_display_roundtrip(display);  // "ok" once the compositor has seen it
+        return true;
+      });
+      if (!goOn) break;
     }
   }
   wl_display_disconnect(display);

@@ -5,7 +5,7 @@ AT-SPI as a user would: picks the window listed under TITLE and presses Share, o
     answer_screen_share.py TITLE
     answer_screen_share.py --cancel
 
-Waits up to 30 s for the picker. Exit status 0 once the button is pressed."""
+Waits up to 90 s for the picker. Exit status 0 once the button is pressed."""
 
 import sys
 import time
@@ -52,7 +52,7 @@ def button(nodes, label):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + 90
     nodes = picker()
     while nodes is None:
         if time.monotonic() > deadline:

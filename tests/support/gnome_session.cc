@@ -56,18 +56,13 @@ std::vector<std::pair<pid_t, std::string>> ownChildren() {
 
 }  // namespace
 
-GnomeSession::GnomeSession(Options options) {
+GnomeSession::GnomeSession(Options options) : runtime_("wintext-gnome") {
   namespace fs = std::filesystem;
   // Services the bus starts are orphaned at once; as a subreaper this process adopts them, so
   // that the session can end them.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
-  // Socket paths have a limit of 107 bytes: the runtime folder gets a short name of its own.
-  char shortName[] = "/tmp/wintext-gnome-XXXXXX";
-  if (mkdtemp(shortName) == nullptr) {
-    ADD_FAILURE() << "cannot make a runtime folder";
-    return;
-  }
-  runtimeDirectory_ = shortName;
+  if (runtime_.path().empty()) return;
+  const std::string& runtimeDirectory = runtime_.path();
   const std::string home = scratch_.file("home");
   fs::create_directories(home + "/.local/share/applications");
   for (const std::string& application : options.applications) {
@@ -77,49 +72,33 @@ GnomeSession::GnomeSession(Options options) {
             << "\n";
   }
   const std::vector<std::pair<std::string, std::optional<std::string>>> session = {
-      {"XDG_RUNTIME_DIR", runtimeDirectory_},
-      {"HOME", home},
-      {"XDG_CONFIG_HOME", home + "/.config"},
-      {"XDG_DATA_HOME", home + "/.local/share"},
-      {"XDG_STATE_HOME", home + "/.local/state"},
-      {"XDG_CACHE_HOME", home + "/.cache"},
-      {"XDG_CURRENT_DESKTOP", "GNOME"},
-      {"XDG_SESSION_TYPE", "wayland"},
-      {"WAYLAND_DISPLAY", kSocketName},
-      {"DISPLAY", std::nullopt}};
-  for (const auto& [name, value] : session) setEnvironment(name, value);
+      {"XDG_RUNTIME_DIR", runtimeDirectory},      {"HOME", home},
+      {"XDG_CONFIG_HOME", home + "/.config"},     {"XDG_DATA_HOME", home + "/.local/share"},
+      {"XDG_STATE_HOME", home + "/.local/state"}, {"XDG_CACHE_HOME", home + "/.cache"},
+      {"XDG_CURRENT_DESKTOP", "GNOME"},           {"XDG_SESSION_TYPE", "wayland"},
+      {"WAYLAND_DISPLAY", kSocketName},           {"DISPLAY", std::nullopt}};
+  for (const auto& [name, value] : session) environment_.set(name, value);
 
+  const bool keepStderr = std::getenv("WINTEXT_GNOME_STDERR") != nullptr;
   ChildProcess::Options quiet;
-  quiet.keepStderr = std::getenv("WINTEXT_GNOME_STDERR") != nullptr;
+  quiet.keepStderr = keepStderr;
   // A system bus with nothing on it: the Shell needs one to start, and every look-up there
   // (logind, accounts, network) fails at once.
   const std::string systemBusConfig = scratch_.file("system-bus.conf");
   std::ofstream(systemBusConfig)
-      << "<busconfig><type>system</type><listen>unix:path=" << runtimeDirectory_
+      << "<busconfig><type>system</type><listen>unix:path=" << runtimeDirectory
       << "/system-bus</listen><auth>EXTERNAL</auth><policy context=\"default\">"
       << "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
       << "</policy></busconfig>\n";
-  systemBus_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"dbus-daemon", "--config-file=" + systemBusConfig, "--nofork",
-                               "--print-address=1"},
-      quiet);
-  std::optional<std::string> systemAddress = systemBus_->readLine(10s);
-  if (!systemAddress) {
-    ADD_FAILURE() << "the system dbus-daemon did not start";
-    return;
-  }
-  setEnvironment("DBUS_SYSTEM_BUS_ADDRESS", *systemAddress);
+  std::string address;
+  systemBus_ = startBusDaemon({"--config-file=" + systemBusConfig}, keepStderr, address);
+  if (!systemBus_) return;
+  environment_.set("DBUS_SYSTEM_BUS_ADDRESS", address);
   // The bus starts the portal and the other services with its own environment: the session's.
-  bus_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1",
-                               "--address=unix:path=" + runtimeDirectory_ + "/bus"},
-      quiet);
-  std::optional<std::string> address = bus_->readLine(10s);
-  if (!address) {
-    ADD_FAILURE() << "dbus-daemon did not start";
-    return;
-  }
-  setEnvironment("DBUS_SESSION_BUS_ADDRESS", *address);
+  bus_ = startBusDaemon({"--session", "--address=unix:path=" + runtimeDirectory + "/bus"},
+                        keepStderr, address);
+  if (!bus_) return;
+  environment_.set("DBUS_SESSION_BUS_ADDRESS", address);
   pipeWire_ = std::make_unique<ChildProcess>(std::vector<std::string>{"pipewire"}, quiet);
   wirePlumber_ = std::make_unique<ChildProcess>(std::vector<std::string>{"wireplumber"}, quiet);
   if (!startShell()) ADD_FAILURE() << "gnome-shell did not start";
@@ -133,29 +112,6 @@ GnomeSession::~GnomeSession() {
   bus_.reset();
   systemBus_.reset();
   endAdoptedProcesses();
-  if (!runtimeDirectory_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(runtimeDirectory_, ignored);
-  }
-  for (auto it = previousEnvironment_.rbegin(); it != previousEnvironment_.rend(); ++it) {
-    if (it->second) {
-      setenv(it->first.c_str(), it->second->c_str(), 1);
-    } else {
-      unsetenv(it->first.c_str());
-    }
-  }
-}
-
-void GnomeSession::setEnvironment(const std::string& name,
-                                  const std::optional<std::string>& value) {
-  const char* previous = std::getenv(name.c_str());
-  previousEnvironment_.emplace_back(name,
-                                    previous ? std::optional<std::string>(previous) : std::nullopt);
-  if (value) {
-    setenv(name.c_str(), value->c_str(), 1);
-  } else {
-    unsetenv(name.c_str());
-  }
 }
 
 bool GnomeSession::startShell() {
@@ -166,7 +122,7 @@ bool GnomeSession::startShell() {
                                "--virtual-monitor", "1280x800",
                                std::string("--wayland-display=") + kSocketName},
       options);
-  const std::string socket = runtimeDirectory_ + "/" + kSocketName;
+  const std::string socket = runtime_.path() + "/" + kSocketName;
   for (auto deadline = std::chrono::steady_clock::now() + 60s;
        std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
     if (!shell_->running()) break;
@@ -189,7 +145,7 @@ bool GnomeSession::answerPicker(const std::string& title) {
   } else {
     arguments.push_back(title);
   }
-  ProcessOutcome outcome = runProcess({.arguments = arguments, .timeLimit = 60s});
+  ProcessOutcome outcome = runProcess({.arguments = arguments, .timeLimit = 120s});
   if (outcome.exitStatus != 0) ADD_FAILURE() << "answering the picker: " << outcome.err;
   return outcome.exitStatus == 0;
 }

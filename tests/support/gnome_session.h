@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/private_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/wayland_window.h"
 
@@ -62,13 +63,12 @@ class GnomeSession {
   void stopBus() { bus_.reset(); }
 
  private:
-  void setEnvironment(const std::string& name, const std::optional<std::string>& value);
   bool startShell();
   void endAdoptedProcesses();
 
   ScratchDirectory scratch_;
-  std::string runtimeDirectory_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> previousEnvironment_;
+  RuntimeFolder runtime_;
+  EnvironmentOverride environment_;
   std::unique_ptr<ChildProcess> systemBus_;
   std::unique_ptr<ChildProcess> bus_;
   std::unique_ptr<ChildProcess> pipeWire_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/private_session.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/wayland_window.h"
 #include "tests/support/xvfb.h"
@@ -65,13 +66,14 @@ class KWinSession {
 
   Options options_;
   ScratchDirectory scratch_;
+  RuntimeFolder runtime_;
+  EnvironmentOverride environment_;
   std::string runtimeDirectory_;
   std::string busAddress_;
   std::string display_;
   std::string socketPath_;
   int xSocket_ = -1;
   std::unique_ptr<DisplayNumberClaim> claim_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> previousEnvironment_;
   std::unique_ptr<ChildProcess> bus_;
   std::unique_ptr<ChildProcess> kwin_;
   std::vector<std::unique_ptr<WaylandWindow>> waylandWindows_;

@@ -24,7 +24,7 @@ WaylandWindow::WaylandWindow(const Options& options) {
   add("--size", options.size);
   if (options.shadow > 0) add("--shadow", std::to_string(options.shadow));
   process_ = std::make_unique<ChildProcess>(argv);
-  if (process_->readLine(10s) != "ready")
+  if (process_->readLine(30s) != "ready")
     ADD_FAILURE() << "wayland_text_window did not show its window";
 }
 

@@ -22,10 +22,15 @@ constexpr const char* kPermissionStore = "org.freedesktop.impl.portal.Permission
 constexpr const char* kPermissionStorePath = "/org/freedesktop/impl/portal/PermissionStore";
 constexpr const char* kScreenCastTable = "screencast";
 
-constexpr auto kCallTimeout = std::chrono::seconds(5);
-/// How long the portal may take to answer a step that shows no dialog. Restoring a selection
-/// answers in some 25 ms; when no answer comes in this time the portal is showing its picker.
-constexpr auto kUnattendedAnswer = std::chrono::milliseconds(1500);
+/// D-Bus's own default: a first call also starts the portal, which takes seconds on a loaded machine.
+constexpr auto kCallTimeout = std::chrono::seconds(25);
+/// How long the portal may take to answer a step that never shows anything (its first call also
+/// starts the portal and its GNOME backend).
+constexpr auto kPlainAnswer = std::chrono::seconds(10);
+/// How long a Start that restores a selection may take. It answers in some 25 ms; with no answer
+/// in this time the portal is showing its picker (the selection's window is gone), which the user
+/// sees until it is closed: long enough for a loaded machine, short enough for a flash.
+constexpr auto kRestoreAnswer = std::chrono::seconds(3);
 /// How long a user may take over the picker.
 constexpr auto kUserAnswer = std::chrono::minutes(5);
 
@@ -149,7 +154,7 @@ Result<std::string> createSession(SessionBus& bus) {
       sd_bus_message_close_container(call->get()) < 0)
     return Error::failure("portal: cannot write CreateSession");
   Result<std::optional<Answer>> answer =
-      ask(bus, request, call->get(), kUnattendedAnswer, "CreateSession");
+      ask(bus, request, call->get(), kPlainAnswer, "CreateSession");
   if (!answer) return answer.error();
   if (!*answer) return Error::failure("portal: CreateSession got no response");
   if ((*answer)->code != kResponseSuccess)
@@ -240,7 +245,7 @@ Result<WindowCast> WindowCast::start(SessionBus& bus, const std::string& restore
                       "handle_token", restoreToken) < 0)
       return Error::failure("portal: cannot write SelectSources");
     Result<std::optional<Answer>> answer =
-        ask(bus, request, call->get(), kUnattendedAnswer, "SelectSources");
+        ask(bus, request, call->get(), kPlainAnswer, "SelectSources");
     if (!answer) return answer.error();
     if (!*answer || (*answer)->code != kResponseSuccess)
       return Error::failure("portal: SelectSources refused");
@@ -255,7 +260,7 @@ Result<WindowCast> WindowCast::start(SessionBus& bus, const std::string& restore
     return Error::failure("portal: cannot write Start");
   const bool mayAsk = picker == Picker::kAllowed;
   Result<std::optional<Answer>> answer =
-      ask(bus, request, call->get(), mayAsk ? kUserAnswer : kUnattendedAnswer, "Start");
+      ask(bus, request, call->get(), mayAsk ? kUserAnswer : kRestoreAnswer, "Start");
   if (!answer) return answer.error();
   if (!*answer) {
     request.close();

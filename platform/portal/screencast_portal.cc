@@ -209,15 +209,14 @@ Result<void> readStartResults(sd_bus_message* message, std::uint32_t& node,
 
 WindowCast::~WindowCast() {
   if (sessionHandle_.empty()) return;
-  // No reply is waited for: the portal closes the session and its stream when the call arrives.
+  // The reply is waited for: the portal keeps the selection for a restore token as it closes the
+  // session, and a look-up right after must find it.
   sd_bus_message* raw = nullptr;
   if (sd_bus_message_new_method_call(bus_->get(), &raw, kPortal, sessionHandle_.c_str(),
                                      "org.freedesktop.portal.Session", "Close") < 0)
     return;
   Message call(raw);
-  sd_bus_message_set_expect_reply(call.get(), 0);
-  sd_bus_send(bus_->get(), call.get(), nullptr);
-  sd_bus_flush(bus_->get());
+  static_cast<void>(bus_->call(call.get(), kCallTimeout, "portal: closing a session"));
 }
 
 WindowCast::WindowCast(WindowCast&& other) noexcept

@@ -24,15 +24,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kSocketName = "wintext-gnome";
 
-bool busHasName(const std::string& name) {
-  ProcessOutcome outcome =
-      runProcess({.arguments = {"/usr/bin/dbus-send", "--session", "--print-reply",
-                                "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus.NameHasOwner", "string:" + name},
-                  .timeLimit = 5s});
-  return outcome.out.find("boolean true") != std::string::npos;
-}
-
 /// The processes whose parent is this one, with their command names.
 std::vector<std::pair<pid_t, std::string>> ownChildren() {
   std::vector<std::pair<pid_t, std::string>> children;

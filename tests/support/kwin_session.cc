@@ -35,15 +35,6 @@ bool displayAnswers(const std::string& display) {
   return answers;
 }
 
-bool busHasName(const std::string& name) {
-  ProcessOutcome outcome =
-      runProcess({.arguments = {"/usr/bin/dbus-send", "--session", "--print-reply",
-                                "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus.NameHasOwner", "string:" + name},
-                  .timeLimit = 5s});
-  return outcome.out.find("boolean true") != std::string::npos;
-}
-
 /// True once the window manager lists `window` among its clients.
 bool managed(const std::string& display, std::uint32_t window) {
   std::vector<std::uint32_t> clients =

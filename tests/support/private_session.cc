@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_process.h"
+
 namespace wintext::testing {
 
 EnvironmentOverride::~EnvironmentOverride() {
@@ -58,6 +60,15 @@ std::unique_ptr<ChildProcess> startBusDaemon(std::vector<std::string> arguments,
   }
   address = *printed;
   return bus;
+}
+
+bool busHasName(const std::string& name) {
+  ProcessOutcome outcome =
+      runProcess({.arguments = {"/usr/bin/dbus-send", "--session", "--print-reply",
+                                "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus.NameHasOwner", "string:" + name},
+                  .timeLimit = std::chrono::seconds(5)});
+  return outcome.out.find("boolean true") != std::string::npos;
 }
 
 }  // namespace wintext::testing

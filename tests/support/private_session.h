@@ -47,4 +47,7 @@ class RuntimeFolder {
 std::unique_ptr<ChildProcess> startBusDaemon(std::vector<std::string> arguments, bool keepStderr,
                                              std::string& address);
 
+/// True when `name` has an owner on the session bus of $DBUS_SESSION_BUS_ADDRESS.
+bool busHasName(const std::string& name);
+
 }  // namespace wintext::testing

@@ -22,7 +22,8 @@ constexpr const char* kPermissionStore = "org.freedesktop.impl.portal.Permission
 constexpr const char* kPermissionStorePath = "/org/freedesktop/impl/portal/PermissionStore";
 constexpr const char* kScreenCastTable = "screencast";
 
-/// D-Bus's own default: a first call also starts the portal, which takes seconds on a loaded machine.
+/// D-Bus's own default: a first call also starts the portal, which takes seconds on a loaded
+/// machine.
 constexpr auto kCallTimeout = std::chrono::seconds(25);
 /// How long the portal may take to answer a step that never shows anything (its first call also
 /// starts the portal and its GNOME backend).

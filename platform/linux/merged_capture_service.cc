@@ -21,7 +21,7 @@ Result<T> awaitCompletion(const std::function<void(std::function<void(Result<T>)
 }  // namespace
 
 bool MergedCaptureService::isAvailable() {
-  for (const auto& service : services_) {
+  for (const auto& service : parts()) {
     if (service->isAvailable()) return true;
   }
   return false;
@@ -33,7 +33,7 @@ void MergedCaptureService::getShareableContent(bool excludeDesktopWindows, bool 
   std::map<std::uint32_t, CaptureService*> listedBy;
   std::optional<Error> firstError;
   bool anyListed = false;
-  for (const auto& service : services_) {
+  for (const auto& service : parts()) {
     if (!service->isAvailable()) continue;
     CaptureService* listing = service.get();
     Result<ShareableWindows> listed = awaitCompletion<ShareableWindows>([&](ContentHandler done) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/capture_service.h"
+#include "platform/linux/merged_parts.h"
 
 namespace wintext {
 
@@ -15,10 +16,10 @@ namespace wintext {
 /// capture goes to the service that listed the window. Window numbers of the services must not
 /// meet. Listing fails only when every available service fails (with the first one's error).
 /// Completions come on the calling thread.
-class MergedCaptureService : public CaptureService {
+class MergedCaptureService : public MergedParts<CaptureService> {
  public:
   explicit MergedCaptureService(std::vector<std::unique_ptr<CaptureService>> services)
-      : services_(std::move(services)) {}
+      : MergedParts(std::move(services)) {}
 
   /// True when any of the services is.
   bool isAvailable() override;
@@ -31,7 +32,6 @@ class MergedCaptureService : public CaptureService {
  private:
   CaptureService* serviceOf(const ShareableWindow* window);
 
-  std::vector<std::unique_ptr<CaptureService>> services_;
   std::mutex mutex_;
   std::map<std::uint32_t, CaptureService*> listedBy_;
 };

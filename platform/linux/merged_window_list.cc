@@ -4,7 +4,7 @@ namespace wintext {
 
 std::optional<nlohmann::json> MergedWindowList::copyWindowInfo() {
   std::optional<nlohmann::json> merged;
-  for (const auto& list : lists_) {
+  for (const auto& list : parts()) {
     std::optional<nlohmann::json> entries = list->copyWindowInfo();
     if (!entries || !entries->is_array()) continue;
     if (!merged) merged = nlohmann::json::array();

@@ -3,20 +3,18 @@
 #include <memory>
 #include <vector>
 
+#include "platform/linux/merged_parts.h"
 #include "platform/window_list.h"
 
 namespace wintext {
 
 /// The windows of several window servers (a compositor's own and its XWayland's) as one list:
 /// every list's entries, the first list's first. Nothing only when no list can be had.
-class MergedWindowList : public WindowList {
+class MergedWindowList : public MergedParts<WindowList> {
  public:
   explicit MergedWindowList(std::vector<std::unique_ptr<WindowList>> lists)
-      : lists_(std::move(lists)) {}
+      : MergedParts(std::move(lists)) {}
   std::optional<nlohmann::json> copyWindowInfo() override;
-
- private:
-  std::vector<std::unique_ptr<WindowList>> lists_;
 };
 
 }  // namespace wintext

@@ -1,7 +1,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/image_functions.h"
+#include "platform/synchronous_capture_service.h"
 #include "platform/wayland/kwin_screenshot.h"
 #include "platform/wayland/kwin_services.h"
 
@@ -21,28 +21,15 @@ class KWinShareableWindow : public ShareableWindow {
   std::string internalId_;
 };
 
-class KWinCaptureService : public CaptureService {
+class KWinCaptureService : public SynchronousCaptureService {
  public:
   explicit KWinCaptureService(std::shared_ptr<wayland::KWinWindowNumbers> numbers)
       : numbers_(std::move(numbers)) {}
 
   bool isAvailable() override { return kwinIsRunning(); }
 
-  void getShareableContent(bool, bool, ContentHandler completion) override {
-    completion(shareableWindows());
-  }
-
-  ContentFilter filterForWindow(std::shared_ptr<const ShareableWindow> window) override {
-    return ContentFilter{std::move(window), 1.0f};
-  }
-
-  void captureImage(const ContentFilter& filter, const StreamConfiguration& configuration,
-                    ImageHandler completion) override {
-    completion(capture(filter, configuration));
-  }
-
- private:
-  Result<ShareableWindows> shareableWindows() {
+ protected:
+  Result<ShareableWindows> shareableWindows() override {
     wayland::SharedSessionBus::Lease bus = wayland::SharedSessionBus::instance().acquire();
     if (!bus) return Error::failure("kwin: cannot connect to the session bus");
     Result<std::vector<wayland::KWinWindow>> windows = wayland::listKWinWindows(*bus, *numbers_);
@@ -53,8 +40,8 @@ class KWinCaptureService : public CaptureService {
     return shareable;
   }
 
-  static Result<Image> capture(const ContentFilter& filter,
-                               const StreamConfiguration& configuration) {
+  Result<Image> capture(const ContentFilter& filter,
+                        const StreamConfiguration& configuration) override {
     auto* window = dynamic_cast<const KWinShareableWindow*>(filter.window.get());
     if (window == nullptr) return Error::failure("kwin: not a window of KWin's");
     if (!isAllowedImageSize(configuration.width, configuration.height))
@@ -64,14 +51,10 @@ class KWinCaptureService : public CaptureService {
     if (!bus) return Error::failure("kwin: cannot connect to the session bus");
     Result<Image> captured = wayland::captureKWinWindow(*bus, window->internalId());
     if (!captured) return captured;
-    if (captured->width() == configuration.width && captured->height() == configuration.height)
-      return captured;
-    std::optional<Image> scaled =
-        scaleImage(*captured, int(configuration.width), int(configuration.height));
-    if (!scaled) return Error::failure("capture: cannot scale the window image");
-    return *scaled;
+    return atConfiguredSize(*captured, configuration);
   }
 
+ private:
   std::shared_ptr<wayland::KWinWindowNumbers> numbers_;
 };
 

@@ -1,6 +1,7 @@
 #include <xcb/composite.h>
 
 #include "platform/image_functions.h"
+#include "platform/synchronous_capture_service.h"
 #include "platform/x11/x11_clients.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_pixels.h"
@@ -115,28 +116,15 @@ Result<Image> captureClient(Connection& connection, xcb_window_t client, std::in
   return *scaled;
 }
 
-class X11CaptureService : public CaptureService {
+class X11CaptureService : public SynchronousCaptureService {
  public:
   bool isAvailable() override {
     x11::Display::Lease connection = x11::Display::shared().acquire();
     return connection && connection->hasComposite();
   }
 
-  void getShareableContent(bool, bool, ContentHandler completion) override {
-    completion(shareableWindows());
-  }
-
-  ContentFilter filterForWindow(std::shared_ptr<const ShareableWindow> window) override {
-    return ContentFilter{std::move(window), 1.0f};
-  }
-
-  void captureImage(const ContentFilter& filter, const StreamConfiguration& configuration,
-                    ImageHandler completion) override {
-    completion(capture(filter, configuration));
-  }
-
- private:
-  static Result<ShareableWindows> shareableWindows() {
+ protected:
+  Result<ShareableWindows> shareableWindows() override {
     x11::Display::Lease connection = x11::Display::shared().acquire();
     if (!connection) return Error::failure("x11: cannot connect to the display");
     if (!connection->hasComposite()) return Error::failure("x11: the display has no Composite");
@@ -154,8 +142,8 @@ class X11CaptureService : public CaptureService {
     return windows;
   }
 
-  static Result<Image> capture(const ContentFilter& filter,
-                               const StreamConfiguration& configuration) {
+  Result<Image> capture(const ContentFilter& filter,
+                        const StreamConfiguration& configuration) override {
     if (!filter.window) return Error::failure("x11: no window to capture");
     x11::Display::Lease connection = x11::Display::shared().acquire();
     if (!connection) return Error::failure("x11: cannot connect to the display");

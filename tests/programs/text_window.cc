@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "tests/programs/scene.h"
+#include "tests/programs/window_program.h"
 
 namespace {
 
@@ -72,11 +73,6 @@ bool parseOptions(int argc, char** argv, Options& options) {
     }
   }
   return true;
-}
-
-wintext::scene::Scene sceneOf(const Options& options) {
-  if (!options.scenePath.empty()) return wintext::scene::loadScene(options.scenePath);
-  return wintext::scene::textScene(options.text);
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
@@ -241,13 +237,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "text_window: bad arguments\n");
     return 2;
   }
-  wintext::scene::Scene scene;
-  try {
-    scene = sceneOf(options);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "text_window: %s\n", error.what());
-    return 2;
-  }
+  std::optional<wintext::scene::Scene> scene =
+      wintext::window_program::loadScene("text_window", options.scenePath, options.text);
+  if (!scene) return 2;
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(c)) {
@@ -256,12 +248,11 @@ int main(int argc, char** argv) {
   }
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   {
-    TestWindow window(c, screen, options, std::move(scene));
+    TestWindow window(c, screen, options, std::move(*scene));
 
     bool announced = false;
-    bool inputOpen = true;
     bool quit = false;
-    std::string pending;
+    wintext::window_program::CommandInput input;
     while (!quit && !xcb_connection_has_error(c)) {
       while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
         window.handle(event);
@@ -275,27 +266,10 @@ int main(int argc, char** argv) {
         continue;  // the round trip may have queued events: handle them before blocking
       }
       pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {0, POLLIN, 0}};
-      int count = inputOpen && announced ? 2 : 1;
+      int count = input.open() && announced ? 2 : 1;
       if (poll(fds, count, -1) < 0) continue;
-      if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP))) {
-        char buffer[256];
-        ssize_t got = read(0, buffer, sizeof buffer);
-        if (got <= 0) {
-          inputOpen = false;
-          continue;
-        }
-        pending.append(buffer, got);
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-          std::string line = pending.substr(0, end);
-          pending.erase(0, end + 1);
-          if (!window.command(line)) {
-            quit = true;
-            break;
-          }
-          std::printf("ok\n");
-          std::fflush(stdout);
-        }
-      }
+      if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP)))
+        quit = !input.readAndRun([&](const std::string& line) { return window.command(line); });
     }
   }
   xcb_disconnect(c);

@@ -1,7 +1,11 @@
 // A Wayland test window: shows a scene (filled rectangles and text lines) in a real xdg-shell
 // toplevel with a given app id, drawn into shared memory, and stays until killed or told to quit.
 //
-//   wayland_text_window [--app-id NAME] [--title TEXT] [--size WxH] [--scene FILE | --text TEXT]
+//   wayland_text_window [--app-id NAME] [--title TEXT] [--size WxH] [--shadow N]
+//                       [--scene FILE | --text TEXT]
+//
+// --shadow N draws an N-pixel translucent margin around the window, as a client-side shadow is
+// drawn, outside the window's geometry.
 //
 // Once the compositor has shown the first frame it prints "ready" on a line of its own. Then it
 // reads commands from standard input, one a line, and answers each with "ok" once the compositor
@@ -14,11 +18,13 @@
 #include <wayland-client.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
 
 #include "tests/programs/scene.h"
+#include "tests/programs/window_program.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
@@ -27,6 +33,7 @@ struct Options {
   std::string appId = "TextWindow";
   std::string title = "wayland_text_window";
   int width = 0, height = 0;
+  int shadow = 0;
   std::string scenePath;
   std::string text = "Hello from the test window";
 };
@@ -43,6 +50,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.scenePath = next();
     else if (arg == "--text")
       options.text = next();
+    else if (arg == "--shadow")
+      options.shadow = std::atoi(next().c_str());
     else if (arg == "--size") {
       if (std::sscanf(next().c_str(), "%dx%d", &options.width, &options.height) != 2) return false;
     } else {
@@ -50,11 +59,6 @@ bool parseOptions(int argc, char** argv, Options& options) {
     }
   }
   return true;
-}
-
-wintext::scene::Scene sceneOf(const Options& options) {
-  if (!options.scenePath.empty()) return wintext::scene::loadScene(options.scenePath);
-  return wintext::scene::textScene(options.text);
 }
 
 struct Globals {
@@ -87,7 +91,7 @@ const wl_registry_listener kRegistryListener = {onGlobal, onGlobalRemove};
 class TextWindow {
  public:
   TextWindow(const Globals& globals, const Options& options, wintext::scene::Scene scene)
-      : globals_(globals), scene_(std::move(scene)) {
+      : globals_(globals), scene_(std::move(scene)), shadow_(options.shadow) {
     width_ = options.width > 0 ? options.width : scene_.width;
     height_ = options.height > 0 ? options.height : scene_.height;
     surface_ = wl_compositor_create_surface(globals.compositor);
@@ -100,6 +104,8 @@ class TextWindow {
     // A fixed size: the compositor is asked to keep the window as big as its scene.
     xdg_toplevel_set_min_size(toplevel_, width_, height_);
     xdg_toplevel_set_max_size(toplevel_, width_, height_);
+    if (shadow_ > 0)
+      xdg_surface_set_window_geometry(xdgSurface_, shadow_, shadow_, width_, height_);
     wl_surface_commit(surface_);
   }
 
@@ -141,15 +147,27 @@ class TextWindow {
   static constexpr wl_callback_listener kFrameListener = {onFrameDone};
 
   void draw() {
-    const int stride = width_ * 4;
-    const int size = stride * height_;
+    const int bufferWidth = width_ + 2 * shadow_;
+    const int bufferHeight = height_ + 2 * shadow_;
+    const int stride = bufferWidth * 4;
+    const int size = stride * bufferHeight;
     int fd = memfd_create("wayland_text_window", MFD_CLOEXEC);
     if (fd < 0 || ftruncate(fd, size) != 0) std::abort();
     void* pixels = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (pixels == MAP_FAILED) std::abort();
     cairo_surface_t* image = cairo_image_surface_create_for_data(
-        static_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, width_, height_, stride);
+        static_cast<unsigned char*>(pixels), shadow_ > 0 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+        bufferWidth, bufferHeight, stride);
     cairo_t* cr = cairo_create(image);
+    if (shadow_ > 0) {
+      cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+      cairo_paint(cr);
+      cairo_translate(cr, shadow_, shadow_);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_rectangle(cr, 0, 0, width_, height_);
+      cairo_clip(cr);
+      cairo_paint(cr);
+    }
     wintext::scene::drawScene(cr, scene_, 1.0);
     cairo_destroy(cr);
     cairo_surface_flush(image);
@@ -157,14 +175,15 @@ class TextWindow {
 
     wl_shm_pool* pool = wl_shm_create_pool(globals_.shm, fd, size);
     wl_buffer* buffer =
-        wl_shm_pool_create_buffer(pool, 0, width_, height_, stride, WL_SHM_FORMAT_XRGB8888);
+        wl_shm_pool_create_buffer(pool, 0, bufferWidth, bufferHeight, stride,
+                                  shadow_ > 0 ? WL_SHM_FORMAT_ARGB8888 : WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
     // The compositor keeps reading the old buffer until it has the new one: unmap, never reuse.
     munmap(pixels, size);
     wl_buffer_add_listener(buffer, &kBufferListener, nullptr);
     wl_surface_attach(surface_, buffer, 0, 0);
-    wl_surface_damage(surface_, 0, 0, width_, height_);
+    wl_surface_damage(surface_, 0, 0, bufferWidth, bufferHeight);
     wl_callback_add_listener(wl_surface_frame(surface_), &kFrameListener, this);
     wl_surface_commit(surface_);
   }
@@ -174,6 +193,7 @@ class TextWindow {
 
   const Globals& globals_;
   wintext::scene::Scene scene_;
+  int shadow_ = 0;
   int width_ = 0, height_ = 0;
   wl_surface* surface_ = nullptr;
   xdg_surface* xdgSurface_ = nullptr;
@@ -191,13 +211,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wayland_text_window: bad arguments\n");
     return 2;
   }
-  wintext::scene::Scene scene;
-  try {
-    scene = sceneOf(options);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "wayland_text_window: %s\n", error.what());
-    return 2;
-  }
+  std::optional<wintext::scene::Scene> scene =
+      wintext::window_program::loadScene("wayland_text_window", options.scenePath, options.text);
+  if (!scene) return 2;
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "wayland_text_window: cannot connect to the compositor\n");
@@ -210,11 +226,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wayland_text_window: the compositor lacks xdg-shell or wl_shm\n");
     return 1;
   }
-  TextWindow window(globals, options, std::move(scene));
+  TextWindow window(globals, options, std::move(*scene));
 
   bool announced = false;
-  bool inputOpen = true;
-  std::string pending;
+  wintext::window_program::CommandInput input;
   while (!window.closed()) {
     while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
     wl_display_flush(display);
@@ -226,7 +241,7 @@ int main(int argc, char** argv) {
       continue;
     }
     pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {0, POLLIN, 0}};
-    int count = inputOpen && announced ? 2 : 1;
+    int count = input.open() && announced ? 2 : 1;
     if (poll(fds, count, -1) < 0) {
       wl_display_cancel_read(display);
       continue;
@@ -239,24 +254,12 @@ int main(int argc, char** argv) {
     if (fds[0].revents & (POLLHUP | POLLERR)) break;
     wl_display_dispatch_pending(display);
     if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP))) {
-      char buffer[256];
-      ssize_t got = read(0, buffer, sizeof buffer);
-      if (got <= 0) {
-        inputOpen = false;
-        continue;
-      }
-      pending.append(buffer, got);
-      for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-        std::string line = pending.substr(0, end);
-        pending.erase(0, end + 1);
-        if (!window.command(line)) {
-          wl_display_disconnect(display);
-          return 0;
-        }
-        wl_display_roundtrip(display);
-        std::printf("ok\n");
-        std::fflush(stdout);
-      }
+      const bool goOn = input.readAndRun([&](const std::string& line) {
+        if (!window.command(line)) return false;
+        wl_display_roundtrip(display);  // "ok" once the compositor has seen it
+        return true;
+      });
+      if (!goOn) break;
     }
   }
   wl_display_disconnect(display);

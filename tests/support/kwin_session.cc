@@ -35,15 +35,6 @@ bool displayAnswers(const std::string& display) {
   return answers;
 }
 
-bool busHasName(const std::string& name) {
-  ProcessOutcome outcome =
-      runProcess({.arguments = {"/usr/bin/dbus-send", "--session", "--print-reply",
-                                "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus.NameHasOwner", "string:" + name},
-                  .timeLimit = 5s});
-  return outcome.out.find("boolean true") != std::string::npos;
-}
-
 /// True once the window manager lists `window` among its clients.
 bool managed(const std::string& display, std::uint32_t window) {
   std::vector<std::uint32_t> clients =
@@ -53,21 +44,10 @@ bool managed(const std::string& display, std::uint32_t window) {
 
 }  // namespace
 
-bool WaylandWindow::command(const std::string& line) {
-  process_->writeLine(line);
-  return process_->readLine() == "ok";
-}
-
-KWinSession::KWinSession(Options options) : options_(options) {
+KWinSession::KWinSession(Options options) : options_(options), runtime_("wintext-kwin") {
   namespace fs = std::filesystem;
-  // Socket paths have a limit of 107 bytes: the runtime folder (which holds the bus's socket too)
-  // gets a short name of its own, made with mode 0700.
-  char shortName[] = "/tmp/wintext-kwin-XXXXXX";
-  if (mkdtemp(shortName) == nullptr) {
-    ADD_FAILURE() << "cannot make a runtime folder";
-    return;
-  }
-  runtimeDirectory_ = shortName;
+  if (runtime_.path().empty()) return;
+  runtimeDirectory_ = runtime_.path();
   fs::create_directories(scratch_.file("config"));
   // KWin looks for the authorising `.desktop` file once a folder exists; the folder is made
   // before it starts either way, so that it is looked at.
@@ -80,48 +60,22 @@ KWinSession::KWinSession(Options options) : options_(options) {
   }
   fs::copy_file("/usr/bin/kwin_wayland", scratch_.file("kwin_wayland"));
 
-  ChildProcess::Options busOptions;
-  busOptions.keepStderr = false;
-  bus_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1",
-                               "--address=unix:path=" + runtimeDirectory_ + "/bus"},
-      busOptions);
-  std::optional<std::string> address = bus_->readLine(10s);
-  if (!address) {
-    ADD_FAILURE() << "dbus-daemon did not start";
-    return;
-  }
-  busAddress_ = *address;
-  if (!claimDisplay()) return;
+  bus_ = startBusDaemon({"--session", "--address=unix:path=" + runtimeDirectory_ + "/bus"},
+                        /*keepStderr=*/false, busAddress_);
+  if (!bus_ || !claimDisplay()) return;
 
   const std::vector<std::pair<std::string, std::optional<std::string>>> session = {
       {"WAYLAND_DISPLAY", kSocketName},
       {"DISPLAY", display_},
       {"XDG_RUNTIME_DIR", runtimeDirectory_},
       {"DBUS_SESSION_BUS_ADDRESS", busAddress_}};
-  for (const auto& [name, value] : session) {
-    const char* previous = std::getenv(name.c_str());
-    previousEnvironment_.emplace_back(
-        name, previous ? std::optional<std::string>(previous) : std::nullopt);
-    setenv(name.c_str(), value->c_str(), 1);
-  }
+  for (const auto& [name, value] : session) environment_.set(name, value);
   if (!startCompositor()) ADD_FAILURE() << "kwin_wayland did not start";
 }
 
 KWinSession::~KWinSession() {
   killCompositor();
   bus_.reset();
-  if (!runtimeDirectory_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(runtimeDirectory_, ignored);
-  }
-  for (const auto& [name, value] : previousEnvironment_) {
-    if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
 }
 
 // XWayland listens on a socket made here, as a session's launcher makes it, so that the display
@@ -196,20 +150,7 @@ bool KWinSession::startCompositor() {
 }
 
 WaylandWindow& KWinSession::startWaylandWindow(const WaylandWindow::Options& options) {
-  std::vector<std::string> argv = {programPath("wayland_text_window"), "--app-id", options.appId};
-  auto add = [&](const char* flag, const std::string& value) {
-    if (value.empty()) return;
-    argv.push_back(flag);
-    argv.push_back(value);
-  };
-  add("--scene", options.scenePath);
-  add("--text", options.text);
-  add("--size", options.size);
-  auto window = std::make_unique<WaylandWindow>();
-  window->process_ = std::make_unique<ChildProcess>(argv);
-  if (window->process_->readLine(10s) != "ready")
-    ADD_FAILURE() << "wayland_text_window did not show its window";
-  waylandWindows_.push_back(std::move(window));
+  waylandWindows_.push_back(std::make_unique<WaylandWindow>(options));
   return *waylandWindows_.back();
 }
 

@@ -6,35 +6,12 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/private_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/wayland_window.h"
 #include "tests/support/xvfb.h"
 
 namespace wintext::testing {
-
-/// A window of the test program wayland_text_window: a Wayland-native window.
-class WaylandWindow {
- public:
-  struct Options {
-    /// The xdg-shell app id: the owner name the compositor reports.
-    std::string appId = "TextWindow";
-    /// A scene JSON file to show; one line of `text` when empty.
-    std::string scenePath = {};
-    std::string text = {};
-    /// WxH; the scene's size when empty.
-    std::string size = {};
-  };
-
-  int pid() const { return process_->pid(); }
-  /// Runs a wayland_text_window command ("text N TEXT") and waits until the compositor has seen
-  /// it. False when the program did not answer.
-  bool command(const std::string& line);
-  /// Kills the program; its window goes with its connection.
-  void close() { process_->stop(); }
-
- private:
-  friend class KWinSession;
-  std::unique_ptr<ChildProcess> process_;
-};
 
 /// A private headless KDE Plasma compositor for a test: a copy of kwin_wayland (the installed one
 /// carries a file capability that a root run trips over) with a virtual 1920x1080 output and a
@@ -89,13 +66,14 @@ class KWinSession {
 
   Options options_;
   ScratchDirectory scratch_;
+  RuntimeFolder runtime_;
+  EnvironmentOverride environment_;
   std::string runtimeDirectory_;
   std::string busAddress_;
   std::string display_;
   std::string socketPath_;
   int xSocket_ = -1;
   std::unique_ptr<DisplayNumberClaim> claim_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> previousEnvironment_;
   std::unique_ptr<ChildProcess> bus_;
   std::unique_ptr<ChildProcess> kwin_;
   std::vector<std::unique_ptr<WaylandWindow>> waylandWindows_;

@@ -55,10 +55,14 @@ inline constexpr int kWholeSide = 1280;
 inline constexpr double kFinestScale = 0.5;
 
 /// The most pixels the detector is shown at once when it sees a picture whole: the canvas of a
-/// 2560 x 1440 window (1312 x 768). The detector's working memory grows with the area it is shown
-/// (about 160 bytes a pixel, 160 MB here). ONNX Runtime itself sets no limit: it ran the detector
-/// on inputs up to 3840 x 2176 (1.4 GB).
-inline constexpr int kWholeArea = 1312 * 768;
+/// square picture whose side fits kWholeSide (1312 x 1312), so that every picture that fits
+/// kWholeSide once scaled is seen whole, as it always was. A smaller limit (the canvas of a 2560 x
+/// 1440 window, 1312 x 768) put 16:10 and 4:3 windows in tiles, and their whole-window readings
+/// got worse (1024 x 640 windows at 1.75x: 1.56% -> 1.60% Latin CER, 3.27% -> 3.38% CJK). The
+/// detector's working memory grows with the area it is shown (about 160 bytes a pixel, 275 MB
+/// here). ONNX Runtime itself sets no limit: it ran the detector on inputs up to 3840 x 2176
+/// (1.4 GB).
+inline constexpr int kWholeArea = 1312 * 1312;
 
 /// The most pixels of one tile. A picture that needs tiles weighs 130 MB and more itself (7680 x
 /// 4320), and the detector's memory follows the tile's area: reading that picture in a helper of

@@ -13,18 +13,22 @@ TEST(DetectorView, ScalesDownToTheWholeSideButNoFurtherThanTheFinestScale) {
     std::size_t tiles;
     cv::Size tile;
   } cases[] = {
-      // Seen whole, as before: small pictures at their size, up to 2560 pixels scaled to 1280.
+      // Seen whole, as before: small pictures at their size, up to 2560 pixels scaled to 1280,
+      // whatever their shape.
       {{640, 360}, 1, {672, 416}, 1, {672, 416}},
       {{1280, 720}, 1, {1312, 768}, 1, {1312, 768}},
       {{2560, 1440}, 0.5, {1312, 768}, 1, {1312, 768}},
       {{1440, 2560}, 0.5, {768, 1312}, 1, {768, 1312}},
       {{1, 1}, 1, {64, 64}, 1, {64, 64}},
+      {{1792, 1120}, 1280.0 / 1792, {1312, 832}, 1, {1312, 832}},
+      {{2560, 2560}, 0.5, {1312, 1312}, 1, {1312, 1312}},
       // Larger: at the finest scale, in tiles.
       {{3840, 2160}, 0.5, {1952, 1120}, 15, {512, 480}},
       {{7680, 4320}, 0.5, {3872, 2208}, 54, {544, 480}},
       // A long line: one tile as long as it fits the area, then several along it.
       {{9500, 60}, 0.5, {4800, 64}, 1, {4800, 64}},
-      {{32768, 80}, 0.5, {16416, 96}, 7, {2464, 96}},
+      {{32768, 80}, 0.5, {16416, 96}, 1, {16416, 96}},
+      {{65536, 80}, 0.5, {32800, 96}, 14, {2464, 96}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.picture));

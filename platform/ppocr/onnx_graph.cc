@@ -2,6 +2,8 @@
 
 #include <onnxruntime_session_options_config_keys.h>
 
+#include <filesystem>
+
 #include "platform/ppocr/model_files.h"
 
 namespace wintext {
@@ -19,15 +21,25 @@ Ort::SessionOptions sessionOptions() {
   return options;
 }
 
+/// Whether the optimised copy at `copyPath` was saved from the original at `path` as it is now:
+/// a copy older than its original belongs to a graph that has been replaced since.
+bool copyIsCurrent(const std::string& copyPath, const std::string& path) {
+  std::error_code copyError, originalError;
+  const auto copyTime = std::filesystem::last_write_time(copyPath, copyError);
+  const auto originalTime = std::filesystem::last_write_time(path, originalError);
+  return !copyError && !originalError && copyTime >= originalTime;
+}
+
 }  // namespace
 
 Result<OnnxGraph> OnnxGraph::load(const std::string& path, const std::string& kind) {
   if (Result<void> present = checkModelFile(path); !present) return present.error();
   Result<Ort::Env*> runtime = onnxRuntime();
   if (!runtime) return runtime.error();
-  // The copy is a convenience: when it is missing or damaged, the original serves.
-  if (std::optional<OnnxGraph> optimized = tryLoad(optimizedGraphPath(path))) {
-    return std::move(*optimized);
+  // The copy is a convenience: when it is missing, damaged or older than the original, the
+  // original serves.
+  if (const std::string copyPath = optimizedGraphPath(path); copyIsCurrent(copyPath, path)) {
+    if (std::optional<OnnxGraph> optimized = tryLoad(copyPath)) return std::move(*optimized);
   }
   try {
     Ort::Session session(**runtime, path.c_str(), sessionOptions());

@@ -24,7 +24,8 @@ struct GraphOutput {
 class OnnxGraph {
  public:
   /// Loads the graph at `path`, from the optimised copy beside it (optimizedGraphPath()) when that
-  /// loads: the runtime makes a session from it in about half the time. Fails, naming the file,
+  /// loads and is no older than the original: the runtime makes a session from it in about half
+  /// the time. Fails, naming the file,
   /// when `path` is missing or is not a graph of one input and one output; `kind` ("detection",
   /// "recognition") says which graph was expected there.
   static Result<OnnxGraph> load(const std::string& path, const std::string& kind);

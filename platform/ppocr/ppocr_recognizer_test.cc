@@ -8,6 +8,7 @@
 #include <pango/pangocairo.h>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -522,6 +523,12 @@ void copy(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
 }
 
+/// Dates the file at `path` an hour back.
+void age(const std::string& path) {
+  std::filesystem::last_write_time(path,
+                                   std::filesystem::last_write_time(path) - std::chrono::hours(1));
+}
+
 void write(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
 }
@@ -606,6 +613,8 @@ TEST(PpocrRecognizerTest, ReadsFromTheOptimizedCopiesAndFallsBackToTheOriginals)
          copy(optimizedGraphPath(installed.recognizer), optimizedGraphPath(files.recognizer));
          write(files.detector, "not a graph");
          write(files.recognizer, "not a graph");
+         age(files.detector);
+         age(files.recognizer);
        }},
       {"damaged copies",
        [&] {
@@ -613,6 +622,17 @@ TEST(PpocrRecognizerTest, ReadsFromTheOptimizedCopiesAndFallsBackToTheOriginals)
          copy(installed.recognizer, files.recognizer);
          write(optimizedGraphPath(files.detector), "not a graph");
          write(optimizedGraphPath(files.recognizer), "");
+       }},
+      // Originals replaced since their copies were saved: the copies (swapped here, so that
+      // reading from them would fail) are stale and left alone.
+      {"copies older than their originals",
+       [&] {
+         copy(optimizedGraphPath(installed.recognizer), optimizedGraphPath(files.detector));
+         copy(optimizedGraphPath(installed.detector), optimizedGraphPath(files.recognizer));
+         age(optimizedGraphPath(files.detector));
+         age(optimizedGraphPath(files.recognizer));
+         copy(installed.detector, files.detector);
+         copy(installed.recognizer, files.recognizer);
        }},
   };
   for (const Case& c : cases) {

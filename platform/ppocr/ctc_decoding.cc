@@ -1,15 +1,50 @@
 #include "platform/ppocr/ctc_decoding.h"
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace wintext {
+namespace {
+
+/// The index of the first largest of `count` values, NaN never taken unless it comes first: what
+/// std::max_element gives. A step's row holds thousands of classes and every row is scanned, so the
+/// largest value is found four lanes at a time and then looked up.
+int firstLargest(const float* values, int count) {
+  if (count <= 0 || std::isnan(values[0])) return 0;
+  int i = 0;
+  float largest = values[0];
+#if CV_SIMD128
+  constexpr int kLanes = cv::v_float32x4::nlanes;
+  if (count >= 4 * kLanes) {
+    // The running maxima start below every value and stay numbers: the comparison keeps the
+    // running maximum wherever a value is NaN.
+    const cv::v_float32x4 lowest = cv::v_setall_f32(-std::numeric_limits<float>::infinity());
+    cv::v_float32x4 lanes[4] = {lowest, lowest, lowest, lowest};
+    for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
+      for (int k = 0; k < 4; ++k) {
+        const cv::v_float32x4 next = cv::v_load(values + i + k * kLanes);
+        lanes[k] = cv::v_select(next > lanes[k], next, lanes[k]);
+      }
+    }
+    largest = std::max(largest, cv::v_reduce_max(cv::v_max(cv::v_max(lanes[0], lanes[1]),
+                                                           cv::v_max(lanes[2], lanes[3]))));
+  }
+#endif
+  for (; i < count; ++i) largest = values[i] > largest ? values[i] : largest;
+  return static_cast<int>(std::find(values, values + count, largest) - values);
+}
+
+}  // namespace
 
 std::vector<DecodedCharacter> decodeGreedy(const float* probabilities, int steps, int classes) {
   std::vector<DecodedCharacter> characters;
   int previous = 0;
   for (int step = 0; step < steps; ++step) {
     const float* row = probabilities + static_cast<long>(step) * classes;
-    const int best = static_cast<int>(std::max_element(row, row + classes) - row);
+    const int best = firstLargest(row, classes);
     if (best != 0 && best == previous) {
       DecodedCharacter& current = characters.back();
       current.lastStep = step;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace wintext {
@@ -50,6 +53,34 @@ TEST(DecodeGreedy, NothingFromBlanksOrNoSteps) {
   const std::vector<float> blanks = stepsWinning({0, 0, 0}, 4);
   EXPECT_TRUE(decodeGreedy(blanks.data(), 3, 4).empty());
   EXPECT_TRUE(decodeGreedy(blanks.data(), 0, 4).empty());
+}
+
+TEST(DecodeGreedy, EachStepTakesTheFirstOfItsLargestClassesWhereverTheyAre) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    int classes;
+    float rest;
+    std::vector<std::pair<int, float>> set;
+  };
+  const std::vector<Case> cases = {
+      {"last class", 6625, 0.001f, {{6624, 0.5f}}},
+      {"in the tail past whole blocks", 6625, 0.001f, {{6610, 0.5f}, {6620, 0.7f}}},
+      {"ties keep the first", 6625, 0.001f, {{17, 0.5f}, {4000, 0.5f}, {6624, 0.5f}}},
+      {"a tie with the first class", 6625, 0.001f, {{0, 0.5f}, {3, 0.5f}}},
+      {"NaN is passed over", 6625, 0.001f, {{5, nan}, {9, 0.4f}, {6000, nan}}},
+      {"NaN first is taken", 6625, 0.001f, {{0, nan}, {9, 0.4f}}},
+      {"fewer classes than a block", 7, 0.001f, {{6, 0.9f}}},
+      {"negative zero ties with zero", 40, -1.0f, {{3, -0.0f}, {38, 0.0f}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> row(c.classes, c.rest);
+    for (const auto& [index, value] : c.set) row[index] = value;
+    const int expected = static_cast<int>(std::max_element(row.begin(), row.end()) - row.begin());
+    const std::vector<DecodedCharacter> decoded = decodeGreedy(row.data(), 1, c.classes);
+    const int got = decoded.empty() ? 0 : decoded[0].classIndex;
+    EXPECT_EQ(got, expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/ppocr/ink_mask.h"
 
@@ -52,16 +53,33 @@ std::optional<cv::Rect> innerInkBox(const cv::Mat& mask) {
   return united;
 }
 
+/// How many pixels of each row of `mask` are not 0.
+std::vector<int> inkPerRow(const cv::Mat& mask) {
+  std::vector<int> counts(mask.rows);
+  for (int y = 0; y < mask.rows; ++y) counts[y] = cv::countNonZero(mask.row(y));
+  return counts;
+}
+
+/// How many pixels of each column of `mask` are not 0: the rows are added up one after the other,
+/// as they lie in memory (a column at a time strides across the whole picture for each column).
+std::vector<int> inkPerColumn(const cv::Mat& mask) {
+  std::vector<int> counts(mask.cols, 0);
+  for (int y = 0; y < mask.rows; ++y) {
+    const std::uint8_t* row = mask.ptr<std::uint8_t>(y);
+    for (int x = 0; x < mask.cols; ++x) counts[x] += row[x] != 0;
+  }
+  return counts;
+}
+
 }  // namespace
 
 void clearThinLines(cv::Mat& mask, bool byRows) {
   const int length = byRows ? mask.cols : mask.rows;
   const int count = byRows ? mask.rows : mask.cols;
   const int thinnest = std::max(kThinnestLine, count / kLineShareDivisor);
-  auto full = [&](int index) {
-    const cv::Mat line = byRows ? mask.row(index) : mask.col(index);
-    return cv::countNonZero(line) >= kFullLine * length;
-  };
+  // Clearing one line leaves the others' counts as they were: all are counted first.
+  const std::vector<int> inkCounts = byRows ? inkPerRow(mask) : inkPerColumn(mask);
+  auto full = [&](int index) { return inkCounts[index] >= kFullLine * length; };
   for (int index = 0; index < count;) {
     if (!full(index)) {
       ++index;

@@ -1,13 +1,12 @@
-// Two graphs of one net side by side, for the 8-bit copies scripts/install-models makes:
+// Two graphs of one net side by side, for the 8-bit copies bench/int8-graphs makes:
 //
 //   graph_pair_bench ROUNDS GRAPH_A GRAPH_B TENSOR...
 //
-// Each graph is loaded as the helper loads its graphs (OnnxGraph), and in each round both run
-// every TENSOR (bench/programs/tensor_file.h), one after the other, the
-// order of the two swapped every round. Prints the medians over the rounds of each graph's time
-// for all tensors, B / A, and how far B's outputs are from A's: the largest difference of a value,
-// and for outputs of rank 3 (the recogniser's steps x classes) the share of steps whose most
-// probable class differs.
+// Each graph is loaded as the helper loads its graphs (OnnxGraph). In each round the two take
+// turns on every TENSOR (bench/programs/tensor_file.h), which goes first alternating. Prints the
+// medians over the rounds of each graph's time for all tensors, B / A, and how far B's outputs are
+// from A's: the largest difference of a value, and for outputs of rank 3 (the recogniser's steps x
+// classes) how many steps' most probable class differs.
 
 #include <algorithm>
 #include <cmath>
@@ -88,17 +87,21 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The two graphs take turns on each tensor, so that a change in the machine's load falls on both.
   std::vector<double> times[2];
   for (int round = 0; round < rounds; ++round) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const int which = (round + turn) % 2;
-      const Clock::time_point start = Clock::now();
-      for (wintext::bench::TensorFile& tensor : tensors) {
-        std::vector<float> copy = tensor.values;
-        if (!graphs[static_cast<std::size_t>(which)].run(copy, tensor.shape)) return 1;
+    double spent[2] = {0, 0};
+    for (std::size_t t = 0; t < tensors.size(); ++t) {
+      for (int turn = 0; turn < 2; ++turn) {
+        const int which = static_cast<int>((round + t + turn) % 2);
+        std::vector<float> copy = tensors[t].values;
+        const Clock::time_point start = Clock::now();
+        if (!graphs[static_cast<std::size_t>(which)].run(copy, tensors[t].shape)) return 1;
+        spent[which] += millisecondsSince(start);
       }
-      times[which].push_back(millisecondsSince(start));
     }
+    times[0].push_back(spent[0]);
+    times[1].push_back(spent[1]);
   }
   const double a = median(times[0]), b = median(times[1]);
   std::printf("A %.1f ms  B %.1f ms  B/A %.3f  (medians of %d rounds over %zu tensors)\n", a, b,

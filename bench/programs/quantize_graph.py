@@ -162,9 +162,60 @@ def activations(graph):
     return names
 
 
+def single_value(initializers, name):
+    """The value of a constant of one element, or None."""
+    if name not in initializers:
+        return None
+    value = numpy_helper.to_array(initializers[name])
+    return float(value.reshape(-1)[0]) if value.size == 1 else None
+
+
+def fold_affine_scales(graph):
+    """Folds the learnable scale and offset that follow a convolution (Conv -> Mul by a constant ->
+    Add of a constant, each read by nothing else) into the convolution's weights and bias: two
+    float passes over the tensor fewer, and the 8-bit convolution writes the tensor the network
+    goes on with. The same function of the input, up to float rounding."""
+    initializers = {initializer.name: initializer for initializer in graph.initializer}
+    readers = {}
+    for node in graph.node:
+        for name in node.input:
+            readers.setdefault(name, []).append(node)
+    graph_outputs = {output.name for output in graph.output}
+    removed = set()
+    for conv in quantized_nodes(graph):
+        after = readers.get(conv.output[0], [])
+        if len(after) != 1 or after[0].op_type != "Mul" or conv.output[0] in graph_outputs:
+            continue
+        mul = after[0]
+        scale = single_value(initializers, [n for n in mul.input if n != conv.output[0]][0])
+        after = readers.get(mul.output[0], [])
+        if scale is None or len(after) != 1 or after[0].op_type != "Add":
+            continue
+        add = after[0]
+        offset = single_value(initializers, [n for n in add.input if n != mul.output[0]][0])
+        if offset is None or mul.output[0] in graph_outputs:
+            continue
+        weight = numpy_helper.to_array(initializers[conv.input[1]]).astype(numpy.float64)
+        bias = numpy.zeros(weight.shape[0])
+        if len(conv.input) > 2:
+            bias = numpy_helper.to_array(initializers[conv.input[2]]).astype(numpy.float64)
+        name = conv.input[1] + "_scaled"
+        graph.initializer.extend([
+            numpy_helper.from_array((weight * scale).astype(numpy.float32), name),
+            numpy_helper.from_array((bias * scale + offset).astype(numpy.float32), name + "_bias")])
+        del conv.input[1:]
+        conv.input.extend([name, name + "_bias"])
+        conv.output[0] = add.output[0]
+        removed.update((id(mul), id(add)))
+    kept = [node for node in graph.node if id(node) not in removed]
+    del graph.node[:]
+    graph.node.extend(kept)
+
+
 def probe(path, probed):
     model = onnx.load(path)
     graph = model.graph
+    fold_affine_scales(graph)
     outputs = {output.name for output in graph.output}
     for name in activations(graph):
         if name not in outputs:
@@ -199,6 +250,7 @@ def quantize(path, ranges_path, quantized):
         # ONNX Runtime's 8-bit convolution, QLinearConv, is an operator of opset 10 on.
         model = version_converter.convert_version(model, 11)
     graph = model.graph
+    fold_affine_scales(graph)
     ranges = read_ranges(ranges_path)
     initializers = {initializer.name: initializer for initializer in graph.initializer}
     new_initializers, new_nodes = [], {}

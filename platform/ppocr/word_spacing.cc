@@ -157,9 +157,17 @@ double median(std::vector<double>& values) {
   return (*middle + *std::max_element(values.begin(), middle)) / 2;
 }
 
+/// The lower of the middle values of `values` (not empty), which it reorders.
+double lowerMedian(std::vector<double>& values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
 /// The median gap between neighbouring glyphs of the line where neither is wide and the
-/// recogniser read no space: the gap between letters of a word in the line's font. 0 when the
-/// line has too few such gaps to tell.
+/// recogniser read no space: the gap between letters of a word in the line's font. The lower of
+/// the middle two: of few gaps, half may be word gaps ("BPM - 8"). 0 when the line has too few
+/// such gaps to tell.
 double usualGap(const std::vector<Glyph>& glyphs, const std::vector<double>& gaps) {
   std::vector<double> letterGaps;
   for (std::size_t i = 1; i < glyphs.size(); ++i) {
@@ -168,7 +176,7 @@ double usualGap(const std::vector<Glyph>& glyphs, const std::vector<double>& gap
     }
   }
   if (letterGaps.size() < kFewestGapsForUsualGap) return 0;
-  return median(letterGaps);
+  return lowerMedian(letterGaps);
 }
 
 /// The median gap between neighbouring CJK characters of the line: their font's side bearings.

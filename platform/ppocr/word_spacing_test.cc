@@ -34,11 +34,14 @@ std::string spaced(const std::vector<Placed>& line) {
   return text;
 }
 
+/// A line and the text it should read as.
+struct SpacedLine {
+  std::vector<Placed> line;
+  std::string text;
+};
+
 TEST(WordSpacing, GapsInEmsByWhatTheyStandBetween) {
-  struct Case {
-    std::vector<Placed> line;
-    std::string text;
-  } cases[] = {
+  const SpacedLine cases[] = {
       // Latin: a word gap, less where the recogniser read a space.
       {{{"a"}, {"b", 0.21}}, "ab"},
       {{{"a"}, {"b", 0.22}}, "a b"},
@@ -70,7 +73,7 @@ TEST(WordSpacing, GapsInEmsByWhatTheyStandBetween) {
       {{{"5"}, {"%", 0.3}}, "5%"},
       {{{"a"}, {"%", 0.3}}, "a %"},
   };
-  for (const Case& c : cases) EXPECT_EQ(spaced(c.line), c.text);
+  for (const SpacedLine& c : cases) EXPECT_EQ(spaced(c.line), c.text);
 }
 
 TEST(WordSpacing, WhereTheInkTouchesTheRecognisersReadingDecides) {
@@ -83,10 +86,7 @@ TEST(WordSpacing, WhereTheInkTouchesTheRecognisersReadingDecides) {
 }
 
 TEST(WordSpacing, AWordGapIsWiderThanTheLinesUsualGap) {
-  struct Case {
-    std::vector<Placed> line;
-    std::string text;
-  } cases[] = {
+  const SpacedLine cases[] = {
       // Monospace letters stand 0.25 apart: a word gap is twice as wide.
       {{{"f"}, {"p", 0.25}, {"s", 0.25}, {"k", 0.49}, {"H", 0.25}, {"z", 0.25}}, "fpskHz"},
       {{{"f"}, {"p", 0.25}, {"s", 0.25}, {"k", 0.5}, {"H", 0.25}, {"z", 0.25}}, "fps kHz"},
@@ -98,14 +98,11 @@ TEST(WordSpacing, AWordGapIsWiderThanTheLinesUsualGap) {
       // Two gaps are too few to tell the usual one.
       {{{"G"}, {"B", 0.25}, {"x", 0.25}}, "G B x"},
   };
-  for (const Case& c : cases) EXPECT_EQ(spaced(c.line), c.text);
+  for (const SpacedLine& c : cases) EXPECT_EQ(spaced(c.line), c.text);
 }
 
 TEST(WordSpacing, BesideASeparatorTheGapsOnBothSidesDecideTogether) {
-  struct Case {
-    std::vector<Placed> line;
-    std::string text;
-  } cases[] = {
+  const SpacedLine cases[] = {
       // A leaning "/" or a condensed "-" leaves one side narrow: the mean of both decides.
       {{{"a"}, {"/", 0.12}, {"B", 0.23}}, "a / B"},
       {{{"a"}, {"-", 0.23}, {"B", 0.12}}, "a - B"},
@@ -120,14 +117,11 @@ TEST(WordSpacing, BesideASeparatorTheGapsOnBothSidesDecideTogether) {
       // Where the ink touches, a space read still decides ("Fish & Chips" on a pill).
       {{{"h"}, {"&", 0, true}, {"C", 0, true}}, "h & C"},
   };
-  for (const Case& c : cases) EXPECT_EQ(spaced(c.line), c.text);
+  for (const SpacedLine& c : cases) EXPECT_EQ(spaced(c.line), c.text);
 }
 
 TEST(WordSpacing, BesideCjkCharactersTheirOwnGapIsTheMeasure) {
-  struct Case {
-    std::vector<Placed> line;
-    std::string text;
-  } cases[] = {
+  const SpacedLine cases[] = {
       // A CJK font of narrow bearings (0.05 between its characters): a space from 0.12.
       {{{"周"}, {"一", 0.05}, {"帆", 0.05}, {"x", 0.13}}, "周一帆 x"},
       {{{"周"}, {"一", 0.05}, {"帆", 0.05}, {"x", 0.11}}, "周一帆x"},
@@ -138,7 +132,7 @@ TEST(WordSpacing, BesideCjkCharactersTheirOwnGapIsTheMeasure) {
       {{{"东"}, {"a", 0.2}}, "东a"},
       {{{"东"}, {"a", 0.21}}, "东 a"},
   };
-  for (const Case& c : cases) EXPECT_EQ(spaced(c.line), c.text);
+  for (const SpacedLine& c : cases) EXPECT_EQ(spaced(c.line), c.text);
 }
 
 TEST(WordSpacing, TheEmComesFromTheInkHeightAndWhatTheLineHolds) {

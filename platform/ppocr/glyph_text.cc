@@ -82,7 +82,49 @@ void matchBracketsToContent(std::vector<Glyph>& glyphs) {
   }
 }
 
+bool isAsciiLetter(const Glyph& glyph) {
+  if (glyph.text.size() != 1) return false;
+  const char c = glyph.text[0];
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isAsciiLetterOrDigit(const Glyph& glyph) {
+  return isAsciiLetter(glyph) || glyph.kind == GlyphKind::kDigit;
+}
+
+/// Lower case letters that follow a word's first consonant in English ("y" in "lynx"): vowels.
+bool isVowel(const Glyph& glyph) {
+  return glyph.text.size() == 1 &&
+         std::string_view("aeiouy").find(glyph.text[0]) != std::string_view::npos;
+}
+
+bool isLowerConsonant(const Glyph& glyph) {
+  return isAsciiLetter(glyph) && glyph.text[0] >= 'a' && !isVowel(glyph);
+}
+
+/// The fewest letters in a word whose first "l" is taken for an "I": shorter ones are units.
+constexpr std::size_t kFewestLettersForCapitalI = 3;
+
 }  // namespace
+
+std::vector<Glyph> withCapitalIAtWordStarts(std::vector<Glyph> glyphs,
+                                            const std::vector<bool>& spaces) {
+  for (std::size_t start = 0; start < glyphs.size(); ++start) {
+    const bool wordStart = start == 0 || spaces[start] || !isAsciiLetterOrDigit(glyphs[start - 1]);
+    if (!wordStart || glyphs[start].text != "l") continue;
+    std::size_t end = start + 1;
+    while (end < glyphs.size() && !spaces[end] && isAsciiLetter(glyphs[end])) ++end;
+    if (end - start < kFewestLettersForCapitalI) continue;
+    const bool vowel = std::any_of(glyphs.begin() + static_cast<std::ptrdiff_t>(start) + 1,
+                                   glyphs.begin() + static_cast<std::ptrdiff_t>(end), isVowel);
+    const Glyph& second = glyphs[start + 1];
+    const Glyph& third = glyphs[start + 2];
+    const bool noWordStartsSo =
+        isLowerConsonant(second) && (second.text != "l" || isLowerConsonant(third));
+    if (vowel && noWordStartsSo) glyphs[start].text = "I";
+  }
+  return glyphs;
+}
 
 GlyphKind kindOf(const std::string& text) {
   const UChar32 c = firstCodePoint(text);

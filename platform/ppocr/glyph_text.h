@@ -49,6 +49,15 @@ struct Glyph {
 /// its inner side.
 std::vector<Glyph> glyphTextOf(const LineReading& reading, const CharacterSet& characters);
 
+/// `glyphs` with a lower case "l" that starts a word written as a capital "I" where no English word
+/// could start so: before a consonant ("ldris", "lvanov") or before "l" and a consonant
+/// ("llfracombe"). Sans-serif fonts draw the two alike and the recogniser takes either; a word
+/// starts at the line's start, after a space (`spaces`, one per glyph, see wordSpaces) or after a
+/// character that is not a letter or digit. Words of fewer than three letters or with no vowel are
+/// left alone: units and abbreviations ("lb", "lm", "lx").
+std::vector<Glyph> withCapitalIAtWordStarts(std::vector<Glyph> glyphs,
+                                            const std::vector<bool>& spaces);
+
 /// The kind of the character at the start of `text` (UTF-8).
 GlyphKind kindOf(const std::string& text);
 

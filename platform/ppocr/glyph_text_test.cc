@@ -62,6 +62,45 @@ TEST(GlyphText, FoldsFullWidthFormsMatchesBracketsAndKeepsSpacesRead) {
   }
 }
 
+TEST(GlyphText, AnLAtAWordStartWhereNoWordStartsSoIsAnI) {
+  struct Case {
+    std::string read;  // " " marks a space set before the next glyph
+    std::string text;
+  } cases[] = {
+      {"ldris lvanov", "Idris Ivanov"},
+      {"lllumine", "Illumine"},
+      {"llfracombe", "Ilfracombe"},
+      {"(ldris)", "(Idris)"},
+      // English words start so, or lack a vowel (units), or are too short to tell.
+      {"llama lake ylld", "llama lake ylld"},
+      {"5 lbs", "5 lbs"},
+      {"lm", "lm"},
+      // Inside a word, "l" stays.
+      {"Wild", "Wild"},
+      {"3ld", "3ld"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Glyph> glyphs;
+    std::vector<bool> spaces;
+    bool space = false;
+    for (const char character : c.read) {
+      if (character == ' ') {
+        space = true;
+        continue;
+      }
+      const std::string text(1, character);
+      glyphs.push_back({text, kindOf(text), false, 1, 0, 0});
+      spaces.push_back(space);
+      space = false;
+    }
+    std::string text;
+    for (std::size_t i = 0; const Glyph& glyph : withCapitalIAtWordStarts(glyphs, spaces)) {
+      text += (spaces[i++] ? " " : "") + glyph.text;
+    }
+    EXPECT_EQ(text, c.text) << c.read;
+  }
+}
+
 TEST(GlyphText, KindsAndPlaces) {
   const std::vector<Glyph> glyphs = glyphsOf({"a", "7", ":", "东", "，", "Ａ"});
   const GlyphKind kinds[] = {

@@ -1,5 +1,7 @@
 #include "platform/ppocr/line_layout.h"
 
+#include <utility>
+
 #include "platform/ppocr/glyph_text.h"
 #include "platform/ppocr/ink_snapping.h"
 #include "platform/ppocr/word_spacing.h"
@@ -9,7 +11,7 @@ namespace wintext {
 LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& characters,
                        const LineInk& ink, int lineHeight) {
   LaidOutLine line;
-  const std::vector<Glyph> glyphs = glyphTextOf(reading, characters);
+  std::vector<Glyph> glyphs = glyphTextOf(reading, characters);
   if (glyphs.empty()) return line;
   // No glyph is wider than about an em, and the line picture is an em high plus margins: the
   // first and last glyphs find their ink within one line height of where they were read.
@@ -17,6 +19,8 @@ LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& character
   const std::optional<std::pair<int, int>> lineRows = ink.rows(0, ink.width());
   const double inkHeight = lineRows ? lineRows->second - lineRows->first : lineHeight;
   const std::vector<bool> spaces = wordSpaces(glyphs, spans, emHeight(glyphs, inkHeight));
+  // Which letter an "l" or "I" is can be told only once the words are known.
+  glyphs = withCapitalIAtWordStarts(std::move(glyphs), spaces);
 
   float probabilitySum = 0;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {

@@ -34,11 +34,14 @@ std::string spaced(const std::vector<Placed>& line) {
   return text;
 }
 
+/// A line and the text it should read as.
+struct SpacedLine {
+  std::vector<Placed> line;
+  std::string text;
+};
+
 TEST(WordSpacing, GapsInEmsByWhatTheyStandBetween) {
-  struct Case {
-    std::vector<Placed> line;
-    std::string text;
-  } cases[] = {
+  const SpacedLine cases[] = {
       // Latin: a word gap, less where the recogniser read a space.
       {{{"a"}, {"b", 0.21}}, "ab"},
       {{{"a"}, {"b", 0.22}}, "a b"},
@@ -70,7 +73,7 @@ TEST(WordSpacing, GapsInEmsByWhatTheyStandBetween) {
       {{{"5"}, {"%", 0.3}}, "5%"},
       {{{"a"}, {"%", 0.3}}, "a %"},
   };
-  for (const Case& c : cases) EXPECT_EQ(spaced(c.line), c.text);
+  for (const SpacedLine& c : cases) EXPECT_EQ(spaced(c.line), c.text);
 }
 
 TEST(WordSpacing, WhereTheInkTouchesTheRecognisersReadingDecides) {
@@ -83,20 +86,53 @@ TEST(WordSpacing, WhereTheInkTouchesTheRecognisersReadingDecides) {
 }
 
 TEST(WordSpacing, AWordGapIsWiderThanTheLinesUsualGap) {
-  struct Case {
-    std::vector<Placed> line;
-    std::string text;
-  } cases[] = {
-      // Monospace letters stand 0.25 apart: a word gap is half as wide again.
-      {{{"f"}, {"p", 0.25}, {"s", 0.25}, {"k", 0.37}, {"H", 0.25}, {"z", 0.25}}, "fpskHz"},
-      {{{"f"}, {"p", 0.25}, {"s", 0.25}, {"k", 0.38}, {"H", 0.25}, {"z", 0.25}}, "fps kHz"},
+  const SpacedLine cases[] = {
+      // Monospace letters stand 0.25 apart: a word gap is twice as wide.
+      {{{"f"}, {"p", 0.25}, {"s", 0.25}, {"k", 0.49}, {"H", 0.25}, {"z", 0.25}}, "fpskHz"},
+      {{{"f"}, {"p", 0.25}, {"s", 0.25}, {"k", 0.5}, {"H", 0.25}, {"z", 0.25}}, "fps kHz"},
+      // A light font leaves 0.15 between its letters and 0.26 between narrow ones: no word gap.
+      {{{"B"}, {"r", 0.15}, {"i", 0.26}, {"g", 0.15}, {"h", 0.15}, {"t", 0.15}}, "Bright"},
       // Proportional letters stand close: the word gap alone decides.
       {{{"f"}, {"p", 0.05}, {"s", 0.05}, {"k", 0.22}, {"H", 0.05}, {"z", 0.05}}, "fps kHz"},
       {{{"f"}, {"p", 0.05}, {"s", 0.05}, {"k", 0.05}, {"H", 0.22}, {"z", 0.05}}, "fpsk Hz"},
       // Two gaps are too few to tell the usual one.
       {{{"G"}, {"B", 0.25}, {"x", 0.25}}, "G B x"},
   };
-  for (const Case& c : cases) EXPECT_EQ(spaced(c.line), c.text);
+  for (const SpacedLine& c : cases) EXPECT_EQ(spaced(c.line), c.text);
+}
+
+TEST(WordSpacing, BesideASeparatorTheGapsOnBothSidesDecideTogether) {
+  const SpacedLine cases[] = {
+      // A leaning "/" or a condensed "-" leaves one side narrow: the mean of both decides.
+      {{{"a"}, {"/", 0.12}, {"B", 0.23}}, "a / B"},
+      {{{"a"}, {"-", 0.23}, {"B", 0.12}}, "a - B"},
+      {{{"a"}, {"/", 0.1}, {"B", 0.22}}, "a/B"},
+      {{{"W"}, {"i", 0.05}, {"-", 0.16}, {"F", 0.16}, {"i", 0.05}}, "Wi-Fi"},
+      {{{"晓"}, {"-", 0.2}, {"O", 0.15}}, "晓 - O"},
+      {{{"t"}, {"&", 0.17}}, "t &"},
+      {{{"t"}, {"&", 0.16}}, "t&"},
+      // A sign and the parts of a number or a time keep their own rules.
+      {{{"a"}, {"-", 0.25}, {"5", 0.2}}, "a -5"},
+      {{{"7"}, {"/", 0.3}, {"2", 0.3}}, "7/2"},
+      // Where the ink touches, a space read still decides ("Fish & Chips" on a pill).
+      {{{"h"}, {"&", 0, true}, {"C", 0, true}}, "h & C"},
+  };
+  for (const SpacedLine& c : cases) EXPECT_EQ(spaced(c.line), c.text);
+}
+
+TEST(WordSpacing, BesideCjkCharactersTheirOwnGapIsTheMeasure) {
+  const SpacedLine cases[] = {
+      // A CJK font of narrow bearings (0.05 between its characters): a space from 0.12.
+      {{{"周"}, {"一", 0.05}, {"帆", 0.05}, {"x", 0.13}}, "周一帆 x"},
+      {{{"周"}, {"一", 0.05}, {"帆", 0.05}, {"x", 0.11}}, "周一帆x"},
+      // One of wide bearings (0.19): up to 0.25 is no space.
+      {{{"个"}, {"E", 0.25}, {"文", 0.19}, {"件", 0.19}}, "个E文件"},
+      {{{"个"}, {"E", 0.26}, {"文", 0.19}, {"件", 0.19}}, "个 E文件"},
+      // Without two CJK characters side by side, the fixed gap.
+      {{{"东"}, {"a", 0.2}}, "东a"},
+      {{{"东"}, {"a", 0.21}}, "东 a"},
+  };
+  for (const SpacedLine& c : cases) EXPECT_EQ(spaced(c.line), c.text);
 }
 
 TEST(WordSpacing, TheEmComesFromTheInkHeightAndWhatTheLineHolds) {

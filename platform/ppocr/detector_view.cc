@@ -89,4 +89,30 @@ DetectorView detectorView(const cv::Size& pictureSize) {
   return view;
 }
 
+bool showsPartsExactly(const DetectorView& view, const cv::Size& pictureSize) {
+  if (view.tiles.size() != 1) return false;
+  if (view.scaled == pictureSize) return true;
+  const int factor = static_cast<int>(std::lround(1 / view.scale));
+  return view.scaled.width * factor == pictureSize.width &&
+         view.scaled.height * factor == pictureSize.height;
+}
+
+cv::Rect canvasArea(const DetectorView& view, const cv::Rect& area) {
+  const cv::Point topLeft(static_cast<int>(std::floor(area.x * view.scale)),
+                          static_cast<int>(std::floor(area.y * view.scale)));
+  const cv::Point bottomRight(static_cast<int>(std::ceil(area.br().x * view.scale)),
+                              static_cast<int>(std::ceil(area.br().y * view.scale)));
+  const cv::Point margin(DetectorView::kMargin, DetectorView::kMargin);
+  return cv::Rect(topLeft + margin, bottomRight + margin) & cv::Rect(cv::Point(0, 0), view.canvas);
+}
+
+cv::Rect canvasPart(const DetectorView& view, const cv::Rect& area, int context) {
+  const int stride = DetectorView::kStride;
+  const cv::Point topLeft(std::max(0, (area.x - context) / stride * stride),
+                          std::max(0, (area.y - context) / stride * stride));
+  const cv::Point bottomRight(std::min(view.canvas.width, roundUpToStride(area.br().x + context)),
+                              std::min(view.canvas.height, roundUpToStride(area.br().y + context)));
+  return cv::Rect(topLeft, bottomRight);
+}
+
 }  // namespace wintext

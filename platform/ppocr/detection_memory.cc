@@ -22,6 +22,24 @@ std::vector<PixelKey> blocksOf(const cv::Mat& picture) {
   return blocks;
 }
 
+/// The picture's outermost pixels: its top and bottom rows, then its left and right columns.
+std::vector<std::uint8_t> edgesOf(const cv::Mat& picture) {
+  const std::size_t pixelBytes = picture.elemSize();
+  std::vector<std::uint8_t> edges;
+  edges.reserve(pixelBytes * 2 * (picture.cols + picture.rows));
+  for (const int y : {0, picture.rows - 1}) {
+    const std::uint8_t* row = picture.ptr<std::uint8_t>(y);
+    edges.insert(edges.end(), row, row + pixelBytes * picture.cols);
+  }
+  for (const int x : {0, picture.cols - 1}) {
+    for (int y = 0; y < picture.rows; ++y) {
+      const std::uint8_t* pixel = picture.ptr<std::uint8_t>(y, x);
+      edges.insert(edges.end(), pixel, pixel + pixelBytes);
+    }
+  }
+  return edges;
+}
+
 /// The box around the blocks that differ between two fingerprints of pictures of `size`; nothing
 /// when none does.
 std::optional<cv::Rect> changedArea(const std::vector<PixelKey>& before,
@@ -68,16 +86,16 @@ Result<std::vector<DetectedLine>> DetectionMemory::detect(TextDetector& detector
                                                           const cv::Mat& picture) {
   if (capacity_ == 0) return detector.detectLines(picture);
   std::vector<PixelKey> blocks = blocksOf(picture);
+  std::vector<std::uint8_t> edges = edgesOf(picture);
   const auto before = std::find_if(pictures_.begin(), pictures_.end(),
                                    [&](const Picture& p) { return p.size == picture.size(); });
   std::optional<std::vector<DetectedLine>> lines;
   if (before != pictures_.end() &&
       showsPartsExactly(detectorView(picture.size()), picture.size())) {
     const std::optional<cv::Rect> changed = changedArea(before->blocks, blocks, picture.size());
-    const cv::Rect inner(1, 1, picture.cols - 2, picture.rows - 2);
     if (!changed) {
       lines = before->lines;
-    } else if ((*changed & inner) == *changed &&
+    } else if (edges == before->edges &&
                changed->area() <= kMostChangedShare * picture.size().area()) {
       // The picture's edges set the colour its canvas is padded with: a change there is a change
       // everywhere.
@@ -88,6 +106,7 @@ Result<std::vector<DetectedLine>> DetectionMemory::detect(TextDetector& detector
         return part.error();
       }
       lines = std::move(*part);
+      if (lines) ++partDetections_;
     }
   }
   if (!lines) {
@@ -97,7 +116,7 @@ Result<std::vector<DetectedLine>> DetectionMemory::detect(TextDetector& detector
     lines = std::move(*whole);
   }
 
-  Picture remembered{picture.size(), std::move(blocks), *lines};
+  Picture remembered{picture.size(), std::move(blocks), std::move(edges), *lines};
   if (before != pictures_.end()) pictures_.erase(before);
   pictures_.insert(pictures_.begin(), std::move(remembered));
   if (pictures_.size() > capacity_) pictures_.pop_back();
@@ -120,7 +139,6 @@ Result<std::optional<std::vector<DetectedLine>>> DetectionMemory::detectAround(
       return std::optional<std::vector<DetectedLine>>();
     Result<std::vector<DetectedLine>> found = detector.detectPart(picture, area, context_);
     if (!found) return found.error();
-    ++partDetections_;
     cv::Rect covered = area;
     for (const DetectedLine& line : *found) covered |= line.kernel;
     if (covered != area) {

@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -18,8 +19,8 @@ namespace wintext {
 /// since, with a margin of context, and the lines found elsewhere are kept. Not for concurrent use.
 class DetectionMemory {
  public:
-  /// How many pictures, each of another size, are remembered (a few kilobytes each: a digest per
-  /// block and the lines).
+  /// How many pictures, each of another size, are remembered (tens of kilobytes each: a digest per
+  /// block, the outermost pixels and the lines).
   static constexpr std::size_t kDefaultPictures = 3;
   /// The canvas pixels of context shown around a changed area (see TextDetector::detectPart).
   static constexpr int kDefaultContext = 128;
@@ -32,7 +33,7 @@ class DetectionMemory {
   /// nothing of the picture is remembered then.
   Result<std::vector<DetectedLine>> detect(TextDetector& detector, const cv::Mat& picture);
 
-  /// How many detections were made of part of a picture, and how many of whole pictures.
+  /// How many pictures were detected in part, and how many whole.
   std::size_t partDetections() const { return partDetections_; }
   std::size_t wholeDetections() const { return wholeDetections_; }
 
@@ -41,6 +42,8 @@ class DetectionMemory {
     cv::Size size;
     /// Row by row, kBlockSide-pixel squares (smaller along the right and bottom edges).
     std::vector<PixelKey> blocks;
+    /// The outermost pixels, as they are.
+    std::vector<std::uint8_t> edges;
     std::vector<DetectedLine> lines;
   };
 

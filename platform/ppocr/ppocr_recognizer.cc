@@ -50,6 +50,7 @@ class ModelPipeline : public PpocrRecognizer {
   void prepare() override { models_.loadInBackground(); }
   void finishPreparing() override { models_.finishLoading(); }
   std::size_t linesRecognized() const override { return linesRecognized_; }
+  std::size_t picturesDetectedInPart() const override { return recentDetections_.partDetections(); }
 
  private:
   /// The lines of `rgba` (see rgbaView) to read; none in a blank picture.

@@ -135,8 +135,9 @@ Result<std::optional<std::vector<DetectedLine>>> DetectionMemory::detectAround(
   for (int growth = 0; growth <= kMostGrowths; ++growth) {
     // A line that crosses into the area is found again whole.
     area = coveringKernels(area, before.lines);
-    if (area.area() > kMostChangedShare * canvas.area())
+    if (area.area() > kMostChangedShare * canvas.area()) {
       return std::optional<std::vector<DetectedLine>>();
+    }
     Result<std::vector<DetectedLine>> found = detector.detectPart(picture, area, context_);
     if (!found) return found.error();
     cv::Rect covered = area;

@@ -65,8 +65,9 @@ class DetectionMemory {
 /// The side, in picture pixels, of the blocks a picture's fingerprint is made of.
 inline constexpr int kBlockSide = 64;
 
-/// The largest share of a picture's area that may change for it to be detected in part: beyond
-/// it, showing the detector the changed part with its context costs about what the whole does.
+/// The largest share of a picture's area (and of its canvas, once grown over the lines it touches)
+/// that may change for it to be detected in part: beyond it, the changed part with its context is
+/// most of the canvas, and showing it costs about what the whole does.
 inline constexpr double kMostChangedShare = 0.4;
 
 }  // namespace wintext

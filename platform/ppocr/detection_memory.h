@@ -22,15 +22,21 @@ class DetectionMemory {
   /// How many pictures, each of another size, are remembered (tens of kilobytes each: a digest per
   /// block, the outermost pixels and the lines).
   static constexpr std::size_t kDefaultPictures = 3;
-  /// The canvas pixels of context shown around a changed area (see TextDetector::detectPart).
+  /// The canvas pixels of context shown around a changed area (see TextDetector::detectPart). On
+  /// corpus windows with one field changed, 16 and 64 left nearly every poll with a line a pixel
+  /// off a fresh detection's, 128 fewer (26 of 32), 256 no fewer at twice the cost (22.6% and
+  /// 49.6% of a whole detection).
   static constexpr int kDefaultContext = 128;
 
   explicit DetectionMemory(std::size_t pictures = kDefaultPictures, int context = kDefaultContext);
 
-  /// The lines of `picture` as TextDetector::detectLines() finds them, in no particular order;
-  /// found afresh unless the last picture of this size it was given differs from it in a small
-  /// part away from its edges, on a view that showsPartsExactly(). Failures are passed on, and
-  /// nothing of the picture is remembered then.
+  /// The lines of `picture`, in no particular order: those TextDetector::detectLines() finds,
+  /// unless the last picture of this size it was given differs from it in a small part and not in
+  /// its outermost pixels, on a view that showsPartsExactly(). Then they are the lines remembered
+  /// away from the change, as they were found in that picture, and those TextDetector::detectPart()
+  /// finds around it: the detector weighs its features over all it is shown, so a fresh detection
+  /// of the whole picture can put any line a pixel elsewhere. Failures are passed on, and nothing
+  /// of the picture is remembered then.
   Result<std::vector<DetectedLine>> detect(TextDetector& detector, const cv::Mat& picture);
 
   /// How many pictures were detected in part, and how many whole.

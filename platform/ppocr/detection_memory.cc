@@ -90,8 +90,7 @@ Result<std::vector<DetectedLine>> DetectionMemory::detect(TextDetector& detector
   const auto before = std::find_if(pictures_.begin(), pictures_.end(),
                                    [&](const Picture& p) { return p.size == picture.size(); });
   std::optional<std::vector<DetectedLine>> lines;
-  if (before != pictures_.end() &&
-      showsPartsExactly(detectorView(picture.size()), picture.size())) {
+  if (before != pictures_.end() && showsPartsExactly(detectorView(picture.size()))) {
     const std::optional<cv::Rect> changed = changedArea(before->blocks, blocks, picture.size());
     if (!changed) {
       lines = before->lines;

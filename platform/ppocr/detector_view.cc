@@ -89,12 +89,8 @@ DetectorView detectorView(const cv::Size& pictureSize) {
   return view;
 }
 
-bool showsPartsExactly(const DetectorView& view, const cv::Size& pictureSize) {
-  if (view.tiles.size() != 1) return false;
-  if (view.scaled == pictureSize) return true;
-  const int factor = static_cast<int>(std::lround(1 / view.scale));
-  return view.scaled.width * factor == pictureSize.width &&
-         view.scaled.height * factor == pictureSize.height;
+bool showsPartsExactly(const DetectorView& view) {
+  return view.tiles.size() == 1;
 }
 
 cv::Rect canvasArea(const DetectorView& view, const cv::Rect& area) {

@@ -77,12 +77,10 @@ inline constexpr int kTileArea = 512 * 512;
 /// text the detector reads best.
 inline constexpr int kTileOverlap = 128;
 
-/// Whether a part of the canvas of `view` (a picture of `pictureSize`) can be shown to the detector
-/// pixel for pixel as the whole view shows it: the view is one tile, and the picture is seen at its
-/// own size or shrunk by a whole factor, so that a part of the scaled picture is the scaled part of
-/// the picture. Tiles of a larger view each see their own part, and a picture scaled by another
-/// factor mixes neighbouring pixels differently when only part of it is scaled.
-bool showsPartsExactly(const DetectorView& view, const cv::Size& pictureSize);
+/// Whether a part of the canvas of `view` can be shown to the detector pixel for pixel as the whole
+/// view shows it: the view is one tile (the part is cut from the whole picture scaled). Tiles of a
+/// larger view each see their own part.
+bool showsPartsExactly(const DetectorView& view);
 
 /// The canvas pixels that show the picture's `area` (in the picture's pixels), within the canvas.
 cv::Rect canvasArea(const DetectorView& view, const cv::Rect& area);

@@ -182,8 +182,18 @@ Result<std::vector<DetectedLine>> TextDetector::detectPart(const cv::Mat& pictur
                                                            const cv::Rect& area, int context) {
   const DetectorView view = detectorView(picture.size());
   const cv::Rect part = canvasPart(view, area, context);
+  // The part is cut from the whole picture scaled as the whole view scales it: a part scaled on
+  // its own would blend the pixels along its edges otherwise, and be offset by a fraction of a
+  // pixel at scales that are not whole fractions.
+  cv::Mat scaled = picture;
+  DetectorView scaledView = view;
+  if (view.scaled != picture.size()) {
+    cv::resize(picture, scaled, view.scaled, 0, 0, cv::INTER_AREA);
+    scaledView.scale = 1;
+  }
   cv::Mat probability(part.size(), CV_32F);
-  if (Result<void> shown = show(picture, view, {part, part}, borderColour(picture), probability);
+  if (Result<void> shown =
+          show(scaled, scaledView, {part, part}, borderColour(picture), probability);
       !shown) {
     return shown.error();
   }

@@ -7,7 +7,10 @@
 //
 // Prints, per context (canvas pixels shown around the change), how many polls were detected in
 // part, how many gave other boxes than a fresh detection, and the median time of a part's detection
-// against the whole picture's.
+// against the whole picture's. With PROBE_SHOW set, the boxes that differ are listed on standard
+// error. With PROBE_READ set, the recogniser as shipped polls instead (its own context), beside a
+// recogniser that remembers nothing reading the changed image; printed: how many polls read other
+// texts or put lines elsewhere, and on standard error the first text that differs in each.
 
 #include <opencv2/imgproc.hpp>
 

@@ -233,9 +233,8 @@ TEST(PpocrRecognizerTest, RereadsOnlyTheLinesWhosePixelsChanged) {
   readBoth(window);
   EXPECT_EQ(remembering.linesRecognized(), recognized);
 
-  // The clock "-05:53" loses its last digit: its line is read again, the others are reused. (The
-  // detector sees the whole picture, so a line far off may come out a pixel larger and be read
-  // again too: here "午夜之城".)
+  // The clock "-05:53" loses its last digit: its line is read again, the others are reused. (A
+  // line found again near the change may come out a pixel larger and be read again too.)
   Result<ObservationList> observations = remembering.recognize(window, kAccurate);
   ASSERT_TRUE(observations.ok());
   const auto clock = observations->at(2)->topCandidates(1).at(0);

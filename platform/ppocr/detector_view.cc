@@ -89,4 +89,26 @@ DetectorView detectorView(const cv::Size& pictureSize) {
   return view;
 }
 
+bool showsPartsExactly(const DetectorView& view) {
+  return view.tiles.size() == 1;
+}
+
+cv::Rect canvasArea(const DetectorView& view, const cv::Rect& area) {
+  const cv::Point topLeft(static_cast<int>(std::floor(area.x * view.scale)),
+                          static_cast<int>(std::floor(area.y * view.scale)));
+  const cv::Point bottomRight(static_cast<int>(std::ceil(area.br().x * view.scale)),
+                              static_cast<int>(std::ceil(area.br().y * view.scale)));
+  const cv::Point margin(DetectorView::kMargin, DetectorView::kMargin);
+  return cv::Rect(topLeft + margin, bottomRight + margin) & cv::Rect(cv::Point(0, 0), view.canvas);
+}
+
+cv::Rect canvasPart(const DetectorView& view, const cv::Rect& area, int context) {
+  const int stride = DetectorView::kStride;
+  const cv::Point topLeft(std::max(0, (area.x - context) / stride * stride),
+                          std::max(0, (area.y - context) / stride * stride));
+  const cv::Point bottomRight(std::min(view.canvas.width, roundUpToStride(area.br().x + context)),
+                              std::min(view.canvas.height, roundUpToStride(area.br().y + context)));
+  return cv::Rect(topLeft, bottomRight);
+}
+
 }  // namespace wintext

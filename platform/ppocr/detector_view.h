@@ -77,4 +77,17 @@ inline constexpr int kTileArea = 512 * 512;
 /// text the detector reads best.
 inline constexpr int kTileOverlap = 128;
 
+/// Whether a part of the canvas of `view` can be shown to the detector pixel for pixel as the whole
+/// view shows it: the view is one tile (the part is cut from the whole picture scaled). Tiles of a
+/// larger view each see their own part.
+bool showsPartsExactly(const DetectorView& view);
+
+/// The canvas pixels that show the picture's `area` (in the picture's pixels), within the canvas.
+cv::Rect canvasArea(const DetectorView& view, const cv::Rect& area);
+
+/// The part of the canvas to show the detector so that it sees `area` (canvas pixels) with
+/// `context` canvas pixels around it: grown by `context`, its corners on the detector's stride so
+/// that the part's grid is the whole canvas's, within the canvas.
+cv::Rect canvasPart(const DetectorView& view, const cv::Rect& area, int context);
+
 }  // namespace wintext

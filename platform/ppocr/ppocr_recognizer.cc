@@ -7,9 +7,11 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <tuple>
 
 #include "base/language_tag.h"
 #include "platform/ppocr/bgr_picture.h"
+#include "platform/ppocr/detection_memory.h"
 #include "platform/ppocr/ink_map.h"
 #include "platform/ppocr/line_finding.h"
 #include "platform/ppocr/line_ink.h"
@@ -40,16 +42,22 @@ void quietOpenCvOnce() {
 class ModelPipeline : public PpocrRecognizer {
  public:
   ModelPipeline(std::string folder, LineMemory lineMemory)
-      : models_(std::move(folder)), recentLines_(lineMemory) {}
+      : models_(std::move(folder)),
+        recentLines_(lineMemory),
+        recentDetections_(recentLines_.keepsAnything() ? DetectionMemory::kDefaultPictures : 0) {}
 
   Result<ObservationList> recognize(const Image& image, const RecognitionOptions&) override;
   void prepare() override { models_.loadInBackground(); }
   void finishPreparing() override { models_.finishLoading(); }
   std::size_t linesRecognized() const override { return linesRecognized_; }
+  std::size_t picturesDetectedInPart() const override { return recentDetections_.partDetections(); }
 
  private:
   /// The lines of `rgba` (see rgbaView) to read; none in a blank picture.
   Result<FoundLines> findLines(const cv::Mat& rgba);
+  /// The boxes of the lines the detector finds in `rgba`, found again only around what changed
+  /// since a picture of its size, and in one order whatever part of the picture was looked at.
+  Result<std::vector<cv::Rect>> detectLines(const cv::Mat& rgba);
   /// The line at `box` of the picture, read or remembered.
   Result<LaidOutLine> readLine(const cv::Mat& rgba, const cv::Rect& box);
   /// What the recogniser reads in the line picture `bgr`: piece by piece when the line is too long
@@ -59,6 +67,8 @@ class ModelPipeline : public PpocrRecognizer {
   PpocrModels models_;
   /// Laid out in the line picture's own pixels, so that a line is reused wherever it sits.
   BoundedLru<PixelKey, LaidOutLine> recentLines_;
+  /// Kept whenever lines are.
+  DetectionMemory recentDetections_;
   std::size_t linesRecognized_ = 0;
 };
 
@@ -76,9 +86,21 @@ Result<FoundLines> ModelPipeline::findLines(const cv::Mat& rgba) {
     }
     textInk = ink.textBox();
   }
-  Result<std::vector<cv::Rect>> detected = models_.detector().detect(rgba);
+  Result<std::vector<cv::Rect>> detected = detectLines(rgba);
   if (!detected) return detected.error();
   return linesAfterDetection(std::move(*detected), textInk, rgba.size());
+}
+
+Result<std::vector<cv::Rect>> ModelPipeline::detectLines(const cv::Mat& rgba) {
+  Result<std::vector<DetectedLine>> lines = recentDetections_.detect(models_.detector(), rgba);
+  if (!lines) return lines.error();
+  std::vector<cv::Rect> boxes;
+  for (const DetectedLine& line : *lines) boxes.push_back(line.box);
+  // Reading order keeps the order of lines that begin on one row.
+  std::sort(boxes.begin(), boxes.end(), [](const cv::Rect& a, const cv::Rect& b) {
+    return std::tie(a.y, a.x, a.height, a.width) < std::tie(b.y, b.x, b.height, b.width);
+  });
+  return boxes;
 }
 
 Result<ObservationList> ModelPipeline::recognize(const Image& image, const RecognitionOptions&) {

@@ -20,15 +20,16 @@ namespace wintext {
 /// consulted: the models read Chinese and English together. Not for concurrent use.
 ///
 /// What a line reads as depends on the line picture's pixels alone, so the recogniser remembers
-/// the lines it read recently by their exact pixels: in a window polled while one clock ticks, the
-/// detector still runs over the whole picture, but only the lines that changed are read again.
+/// the lines it read recently by their exact pixels, and the lines the detector found in the last
+/// pictures: in a window polled while one clock ticks, the detector looks only around the clock,
+/// and only the lines that changed are read again.
 class PpocrRecognizer : public TextRecognizer {
  public:
   /// How many recently read lines are remembered, and in how many bytes.
   using LineMemory = LruLimits;
   /// A few whole windows' worth of lines.
   static constexpr LineMemory kDefaultLineMemory{2048, std::size_t(8) << 20};
-  /// Every line read afresh.
+  /// Every line read afresh, and every picture's lines found afresh.
   static constexpr LineMemory kNoLineMemory{0, 0};
 
   /// Simplified Chinese and English, in any spelling of their identifiers ("zh-Hans", "zh_CN",
@@ -38,6 +39,9 @@ class PpocrRecognizer : public TextRecognizer {
   /// The lines the recognition model has read so far (a long line read in pieces counts each
   /// piece); lines remembered are not counted.
   virtual std::size_t linesRecognized() const = 0;
+  /// The pictures in which the detector looked only around what changed since the last picture of
+  /// their size (see DetectionMemory); the lines elsewhere were kept.
+  virtual std::size_t picturesDetectedInPart() const = 0;
 };
 
 /// The PP-OCR recogniser on the models in `folder` (see ModelFiles). Loads nothing yet. Call it

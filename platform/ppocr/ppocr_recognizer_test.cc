@@ -233,9 +233,8 @@ TEST(PpocrRecognizerTest, RereadsOnlyTheLinesWhosePixelsChanged) {
   readBoth(window);
   EXPECT_EQ(remembering.linesRecognized(), recognized);
 
-  // The clock "-05:53" loses its last digit: its line is read again, the others are reused. (The
-  // detector sees the whole picture, so a line far off may come out a pixel larger and be read
-  // again too: here "午夜之城".)
+  // The clock "-05:53" loses its last digit: its line is read again, the others are reused. (A
+  // line found again near the change may come out a pixel larger and be read again too.)
   Result<ObservationList> observations = remembering.recognize(window, kAccurate);
   ASSERT_TRUE(observations.ok());
   const auto clock = observations->at(2)->topCandidates(1).at(0);
@@ -266,6 +265,99 @@ TEST(PpocrRecognizerTest, RereadsOnlyTheLinesWhosePixelsChanged) {
   const json moved = readBoth(shifted(window, {64, 32}));
   EXPECT_EQ(moved.at(0).at("texts").size(), lines);
   EXPECT_LT(remembering.linesRecognized(), beforeShift + recognized);
+}
+
+/// `image` with the pixels of `from` copied to `to` (top-left corner).
+Image copied(const Image& image, const cv::Rect& from, const cv::Point& to) {
+  std::vector<std::uint8_t> rgba(image.rgba().begin(), image.rgba().end());
+  for (int y = 0; y < from.height; ++y) {
+    std::copy_n(&image.rgba()[4 * (std::size_t(from.y + y) * image.width() + from.x)],
+                4 * from.width, &rgba[4 * (std::size_t(to.y + y) * image.width() + to.x)]);
+  }
+  return Image(image.width(), image.height(), std::move(rgba));
+}
+
+/// Expects a poll's records to be a fresh reading's: the same texts and boxes. The detector weighs
+/// its features by their averages over all it is shown, so a line found in part of a picture can
+/// come out a pixel off from the line found in the whole, and read with a slightly other
+/// confidence (given to two decimals).
+void expectReadAsAfresh(const json& polled, const json& afresh) {
+  auto withoutConfidences = [](json records) {
+    for (json& record : records) {
+      for (json& line : record.at("texts")) line.erase("c");
+    }
+    return records;
+  };
+  EXPECT_EQ(withoutConfidences(polled), withoutConfidences(afresh));
+  if (polled.size() != afresh.size()) return;
+  for (std::size_t r = 0; r < polled.size(); ++r) {
+    const json& lines = polled[r].at("texts");
+    const json& freshLines = afresh[r].at("texts");
+    for (std::size_t i = 0; i < std::min(lines.size(), freshLines.size()); ++i) {
+      EXPECT_NEAR(lines[i].at("c").get<double>(), freshLines[i].at("c").get<double>(), 0.03);
+    }
+  }
+}
+
+/// The pixels of `box` in `image`, grown to whole pixels.
+cv::Rect pixelBox(const NormalizedRect& box, const Image& image) {
+  const cv::Point topLeft(static_cast<int>(std::floor(box.x * image.width())),
+                          static_cast<int>(std::floor((1 - box.y - box.height) * image.height())));
+  const cv::Point bottomRight(static_cast<int>(std::ceil((box.x + box.width) * image.width())),
+                              static_cast<int>(std::ceil((1 - box.y) * image.height())));
+  return cv::Rect(topLeft, bottomRight);
+}
+
+TEST(PpocrRecognizerTest, APollFindsLinesOnlyWhereThePictureChangedAndReadsLikeAFreshRecognizer) {
+  const std::unique_ptr<PpocrRecognizer> polling = makePpocrRecognizer(modelDirectory());
+  const std::unique_ptr<PpocrRecognizer> fresh =
+      makePpocrRecognizer(modelDirectory(), PpocrRecognizer::kNoLineMemory);
+  const Image window = testing::fixtureImage("window@2x.png");
+  Result<ObservationList> lines = fresh->recognize(window, kAccurate);
+  ASSERT_TRUE(lines.ok());
+  ASSERT_EQ(lines->size(), 7u);
+  const cv::Rect clock = pixelBox(lines->at(2)->boundingBox(), window);
+  const cv::Rect mixed = pixelBox(lines->at(3)->boundingBox(), window);
+  ASSERT_EQ(lines->at(3)->topCandidates(1).at(0)->string(), "Lost in 东京 Remix 2024");
+  const std::uint8_t background = window.rgba()[0];
+
+  const cv::Rect deck = pixelBox(lines->at(0)->boundingBox(), window);
+  auto wiped = [&](const cv::Rect& box) { return painted(window, box, background); };
+  struct Change {
+    std::string what;
+    Image picture;
+    bool inPart;
+  };
+  const std::vector<Change> changes = {
+      {"the clock loses its last digits",
+       wiped({clock.x + clock.width / 2, clock.y, clock.width - clock.width / 2, clock.height}),
+       true},
+      // The rest of the line must be found again with it, not kept as the line it was.
+      {"the end of a long line is wiped",
+       wiped({mixed.x + mixed.width * 2 / 3, mixed.y, mixed.width - mixed.width * 2 / 3,
+              mixed.height}),
+       true},
+      {"a line appears where there was none",
+       copied(window, deck, {window.width() / 2 - deck.width, mixed.y}), true},
+      {"most of the window is wiped", wiped({4, 4, window.width() * 3 / 4, window.height() - 8}),
+       false},
+  };
+  ASSERT_TRUE(read(window, optionsFor(2), *polling).ok());
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    const Image& changed = change.picture;
+    const std::size_t inPart = polling->picturesDetectedInPart();
+    Result<json> polled = read(changed, optionsFor(2), *polling);
+    Result<json> afresh = read(changed, optionsFor(2), *fresh);
+    ASSERT_TRUE(polled.ok() && afresh.ok());
+    expectReadAsAfresh(*polled, *afresh);
+    EXPECT_EQ(polling->picturesDetectedInPart(), inPart + (change.inPart ? 1 : 0));
+    // Back to the window: the changed part is looked at again.
+    Result<json> back = read(window, optionsFor(2), *polling);
+    Result<json> backAfresh = read(window, optionsFor(2), *fresh);
+    ASSERT_TRUE(back.ok() && backAfresh.ok());
+    expectReadAsAfresh(*back, *backAfresh);
+  }
 }
 
 /// How a rendered line looks: its font and size, and whether it sits on a pill (a rounded shape

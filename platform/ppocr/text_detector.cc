@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/ppocr/channel_planes.h"
 #include "platform/ppocr/detector_view.h"
@@ -114,41 +115,24 @@ cv::Rect2d unclip(const cv::Rect& kernel) {
   return {kernel.x - distance, kernel.y - distance, width + 2 * distance, height + 2 * distance};
 }
 
-}  // namespace
-
-Result<TextDetector> TextDetector::load(const std::string& path) {
-  Result<OnnxGraph> graph = OnnxGraph::load(path, "detection");
-  if (!graph) return graph.error();
-  return TextDetector(std::move(*graph));
-}
-
-Result<std::vector<cv::Rect>> TextDetector::detect(const cv::Mat& picture) {
-  const DetectorView view = detectorView(picture.size());
-  const cv::Scalar background = borderColour(picture);
-  // The tiles' maps put together: each pixel from the tile that keeps it.
-  cv::Mat probability(view.canvas, CV_32F);
-  for (const DetectorTile& tile : view.tiles) {
-    std::vector<float> input = tileInput(picture, view, tile.area, background);
-    const std::vector<std::int64_t> shape = {1, 3, tile.area.height, tile.area.width};
-    Result<GraphOutput> output = graph_.run(input, shape);
-    if (!output) return output.error();
-    if (output->shape != std::vector<std::int64_t>{1, 1, shape[2], shape[3]}) {
-      return Error::failure("recognizer: the detection model gave a map of unexpected shape");
-    }
-    const cv::Mat map(tile.area.size(), CV_32F, const_cast<float*>(output->data()));
-    map(tile.kept - tile.area.tl()).copyTo(probability(tile.kept));
-  }
+/// The lines whose kernels are in `probability`, a map of the canvas part at `origin`, and touch
+/// `area` (canvas pixels) when one is given: each kernel grown back into its line and taken to the
+/// picture's pixels.
+std::vector<DetectedLine> linesInMap(const cv::Mat& probability, const cv::Point& origin,
+                                     const DetectorView& view, const cv::Size& pictureSize,
+                                     const std::optional<cv::Rect>& area) {
   cv::Mat kernels = probability > kKernelThreshold;
   std::vector<std::vector<cv::Point>> contours;
   cv::findContours(kernels, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
 
-  const cv::Rect2d bounds(0, 0, picture.cols, picture.rows);
-  std::vector<cv::Rect> lines;
+  const cv::Rect2d bounds(0, 0, pictureSize.width, pictureSize.height);
+  std::vector<DetectedLine> lines;
   for (const std::vector<cv::Point>& contour : contours) {
     const cv::Rect kernel = cv::boundingRect(contour);
+    if (area && ((kernel + origin) & *area).empty()) continue;
     if (std::min(kernel.width, kernel.height) < kMinKernelSide) continue;
     if (kernelScore(probability, contour, kernel) < kLineThreshold) continue;
-    const cv::Rect2d grown = unclip(kernel);
+    const cv::Rect2d grown = unclip(kernel + origin);
     // Back to the picture's pixels: without the margin, at the picture's scale.
     const double margin = DetectorView::kMargin;
     const cv::Rect2d line((grown.x - margin) / view.scale, (grown.y - margin) / view.scale,
@@ -159,9 +143,76 @@ Result<std::vector<cv::Rect>> TextDetector::detect(const cv::Mat& picture) {
     const cv::Point bottomRight(static_cast<int>(std::ceil(inside.x + inside.width)),
                                 static_cast<int>(std::ceil(inside.y + inside.height)));
     const cv::Rect box(topLeft, bottomRight);
-    if (box.width >= 2 && box.height >= kMinLineHeight) lines.push_back(box);
+    if (box.width >= 2 && box.height >= kMinLineHeight) lines.push_back({box, kernel + origin});
   }
   return lines;
+}
+
+}  // namespace
+
+Result<TextDetector> TextDetector::load(const std::string& path) {
+  Result<OnnxGraph> graph = OnnxGraph::load(path, "detection");
+  if (!graph) return graph.error();
+  return TextDetector(std::move(*graph));
+}
+
+Result<std::vector<cv::Rect>> TextDetector::detect(const cv::Mat& picture) {
+  Result<std::vector<DetectedLine>> lines = detectLines(picture);
+  if (!lines) return lines.error();
+  std::vector<cv::Rect> boxes;
+  for (const DetectedLine& line : *lines) boxes.push_back(line.box);
+  return boxes;
+}
+
+Result<std::vector<DetectedLine>> TextDetector::detectLines(const cv::Mat& picture) {
+  const DetectorView view = detectorView(picture.size());
+  const cv::Scalar background = borderColour(picture);
+  // The tiles' maps put together: each pixel from the tile that keeps it.
+  cv::Mat probability(view.canvas, CV_32F);
+  for (const DetectorTile& tile : view.tiles) {
+    cv::Mat kept = probability(tile.kept);
+    if (Result<void> shown = show(picture, view, tile, background, kept); !shown) {
+      return shown.error();
+    }
+  }
+  return linesInMap(probability, cv::Point(0, 0), view, picture.size(), std::nullopt);
+}
+
+Result<std::vector<DetectedLine>> TextDetector::detectPart(const cv::Mat& picture,
+                                                           const cv::Rect& area, int context) {
+  const DetectorView view = detectorView(picture.size());
+  const cv::Rect part = canvasPart(view, area, context);
+  // The part is cut from the whole picture scaled as the whole view scales it: a part scaled on
+  // its own would blend the pixels along its edges otherwise, and be offset by a fraction of a
+  // pixel at scales that are not whole fractions.
+  cv::Mat scaled = picture;
+  DetectorView scaledView = view;
+  if (view.scaled != picture.size()) {
+    cv::resize(picture, scaled, view.scaled, 0, 0, cv::INTER_AREA);
+    scaledView.scale = 1;
+  }
+  cv::Mat probability(part.size(), CV_32F);
+  if (Result<void> shown =
+          show(scaled, scaledView, {part, part}, borderColour(picture), probability);
+      !shown) {
+    return shown.error();
+  }
+  return linesInMap(probability, part.tl(), view, picture.size(), area);
+}
+
+Result<void> TextDetector::show(const cv::Mat& picture, const DetectorView& view,
+                                const DetectorTile& tile, const cv::Scalar& background,
+                                cv::Mat& kept) {
+  std::vector<float> input = tileInput(picture, view, tile.area, background);
+  const std::vector<std::int64_t> shape = {1, 3, tile.area.height, tile.area.width};
+  Result<GraphOutput> output = graph_.run(input, shape);
+  if (!output) return output.error();
+  if (output->shape != std::vector<std::int64_t>{1, 1, shape[2], shape[3]}) {
+    return Error::failure("recognizer: the detection model gave a map of unexpected shape");
+  }
+  const cv::Mat map(tile.area.size(), CV_32F, const_cast<float*>(output->data()));
+  map(tile.kept - tile.area.tl()).copyTo(kept);
+  return {};
 }
 
 }  // namespace wintext

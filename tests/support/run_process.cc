@@ -137,6 +137,12 @@ std::string programPath(const std::string& name) {
   return std::string(WINTEXT_BINARY_DIR) + "/" + name;
 }
 
+void addOption(std::vector<std::string>& argv, const char* flag, const std::string& value) {
+  if (value.empty()) return;
+  argv.push_back(flag);
+  argv.push_back(value);
+}
+
 std::string sourceFile(const std::string& relativePath) {
   return std::string(WINTEXT_SOURCE_DIR) + "/" + relativePath;
 }

@@ -32,6 +32,10 @@ ProcessOutcome runProcess(const ProcessSpec& what);
 /// The path of a program built with the project, such as "wintext".
 std::string programPath(const std::string& name);
 
+/// Appends `flag` and `value` to a test program's arguments; an empty value is left out, so that
+/// the program keeps its own default.
+void addOption(std::vector<std::string>& argv, const char* flag, const std::string& value);
+
 /// The path of a file in the source tree, such as "tests/fixtures/x.png".
 std::string sourceFile(const std::string& relativePath);
 

@@ -13,16 +13,11 @@ using namespace std::chrono_literals;
 
 WaylandWindow::WaylandWindow(const Options& options) {
   std::vector<std::string> argv = {programPath("wayland_text_window"), "--app-id", options.appId};
-  auto add = [&](const char* flag, const std::string& value) {
-    if (value.empty()) return;
-    argv.push_back(flag);
-    argv.push_back(value);
-  };
-  add("--title", options.title);
-  add("--scene", options.scenePath);
-  add("--text", options.text);
-  add("--size", options.size);
-  if (options.shadow > 0) add("--shadow", std::to_string(options.shadow));
+  addOption(argv, "--title", options.title);
+  addOption(argv, "--scene", options.scenePath);
+  addOption(argv, "--text", options.text);
+  addOption(argv, "--size", options.size);
+  if (options.shadow > 0) addOption(argv, "--shadow", std::to_string(options.shadow));
   process_ = std::make_unique<ChildProcess>(argv);
   if (process_->readLine(30s) != "ready")
     ADD_FAILURE() << "wayland_text_window did not show its window";

@@ -193,19 +193,15 @@ std::unique_ptr<TestWindow> startTestWindow(const std::string& display,
                                             const std::function<void()>& nudge) {
   std::vector<std::string> argv = {programPath("text_window"), "--instance", options.instance,
                                    "--class", options.className};
-  auto add = [&](const char* flag, const std::string& value) {
-    if (value.empty()) return;
-    argv.push_back(flag);
-    argv.push_back(value);
-  };
-  add("--type", options.type);
-  add("--geometry", options.geometry);
-  add("--scene", options.scenePath);
-  add("--text", options.text);
-  if (options.pid) add("--pid", std::to_string(*options.pid));
+  addOption(argv, "--type", options.type);
+  addOption(argv, "--geometry", options.geometry);
+  addOption(argv, "--scene", options.scenePath);
+  addOption(argv, "--text", options.text);
+  if (options.pid) addOption(argv, "--pid", std::to_string(*options.pid));
   if (options.noPid) argv.push_back("--no-pid");
   if (options.argb) argv.push_back("--argb");
-  if (options.redrawDelayMs > 0) add("--redraw-delay", std::to_string(options.redrawDelayMs));
+  if (options.redrawDelayMs > 0)
+    addOption(argv, "--redraw-delay", std::to_string(options.redrawDelayMs));
 
   ChildProcess::Options processOptions;
   processOptions.environment["DISPLAY"] = display;

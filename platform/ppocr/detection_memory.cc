@@ -84,13 +84,17 @@ DetectionMemory::DetectionMemory(std::size_t pictures, int context)
 
 Result<std::vector<DetectedLine>> DetectionMemory::detect(TextDetector& detector,
                                                           const cv::Mat& picture) {
-  if (capacity_ == 0) return detector.detectLines(picture);
+  // A picture the detector sees in tiles is never looked at in part: its fingerprint would be
+  // made for nothing.
+  if (capacity_ == 0 || !showsPartsExactly(detectorView(picture.size()))) {
+    return detector.detectLines(picture);
+  }
   std::vector<PixelKey> blocks = blocksOf(picture);
   std::vector<std::uint8_t> edges = edgesOf(picture);
   const auto before = std::find_if(pictures_.begin(), pictures_.end(),
                                    [&](const Picture& p) { return p.size == picture.size(); });
   std::optional<std::vector<DetectedLine>> lines;
-  if (before != pictures_.end() && showsPartsExactly(detectorView(picture.size()))) {
+  if (before != pictures_.end()) {
     const std::optional<cv::Rect> changed = changedArea(before->blocks, blocks, picture.size());
     if (!changed) {
       lines = before->lines;
@@ -111,7 +115,6 @@ Result<std::vector<DetectedLine>> DetectionMemory::detect(TextDetector& detector
   if (!lines) {
     Result<std::vector<DetectedLine>> whole = detector.detectLines(picture);
     if (!whole) return whole.error();
-    ++wholeDetections_;
     lines = std::move(*whole);
   }
 

@@ -39,9 +39,8 @@ class DetectionMemory {
   /// of the picture is remembered then.
   Result<std::vector<DetectedLine>> detect(TextDetector& detector, const cv::Mat& picture);
 
-  /// How many pictures were detected in part, and how many whole.
+  /// How many pictures were detected in part.
   std::size_t partDetections() const { return partDetections_; }
-  std::size_t wholeDetections() const { return wholeDetections_; }
 
  private:
   struct Picture {
@@ -65,7 +64,6 @@ class DetectionMemory {
   /// The most recently used first.
   std::vector<Picture> pictures_;
   std::size_t partDetections_ = 0;
-  std::size_t wholeDetections_ = 0;
 };
 
 /// The side, in picture pixels, of the blocks a picture's fingerprint is made of.

@@ -22,18 +22,29 @@ constexpr double kHintedCjkLatinGap = 0.18;
 /// letter, a typed space from 0.21 (the first corpus's narrowest); the first corpus decides:
 constexpr double kCjkLatinGap = 0.21;
 /// ...unless the line has CJK characters side by side, whose gap is the CJK font's own bearings:
-/// then a space is this much wider than their median gap. A CJK font with wide bearings leaves up
-/// to 0.075 more at an unspaced boundary ("12个Nextcloud文件" in AR PL UKai), one with narrow
-/// bearings from 0.077 more at a typed space ("周一帆 feat. Yusuf" in Noto Serif CJK), where typed
-/// spaces start at 0.17 (bench/make-corpus-5):
+/// then a space, next to a letter or a digit alike, is this much wider than their median gap. A
+/// CJK font with wide bearings leaves up to 0.075 more at an unspaced boundary ("12个Nextcloud文件"
+/// in AR PL UKai), one with narrow bearings from 0.077 more at a typed space ("周一帆 feat. Yusuf"
+/// in Noto Serif CJK, bench/make-corpus-5); next to a digit 0.07 more was no space up to 0.07 in
+/// corpus 4 and a space from 0.08 in corpus 6 ("第 429 章", "剩余 76分钟"):
 constexpr double kCjkLatinGapOverCjkGap = 0.07;
-/// Between a CJK character and a number where it read none (digits sit in wide cells of their
-/// own): a date ("12月4日") leaves up to 0.47 without a space, a typed space from 0.31 ("4日
-/// 07:17"); the fewest errors fall at:
+/// ...and at least this wide: fonts of narrow CJK bearings with Latin letters of wide ones (Noto
+/// Sans CJK JP, WenQuanYi Zen Hei Sharp at 12 px) leave 0.10 to 0.16 at an unspaced boundary
+/// ("使用Notion编程", "来自Outlook的通知"), while typed spaces start at 0.17 on the tuning corpora
+/// 4, 5 and 6 (0.17 halves corpus 6's CJK boundary errors, one typed space of corpus 5 at 0.167 is
+/// lost):
+constexpr double kFewestCjkBoundaryGap = 0.17;
+/// Between a CJK character and a number where it read none in a line without two CJK characters
+/// side by side (digits sit in wide cells of their own): a date ("12月4日") leaves up to 0.47
+/// without a space, a typed space from 0.31 ("4日 07:17"); the fewest errors fall at:
 constexpr double kCjkDigitGap = 0.42;
 /// Between Latin characters where the recogniser read a space: a narrower gap confirms it. Below
 /// it the spaces it read were inside words of narrow letters ("Gille spie", gaps 0.08 to 0.14):
 constexpr double kHintedWordGap = 0.14;
+/// Between a letter and a digit where it read a space: narrow letters that mislead it ("Gille
+/// spie") are letters only, and typed spaces between a word and a number leave from 0.10 in narrow
+/// fonts ("23,355 of 251,134", "27,070 words" in Carlito at 12 px, bench/make-corpus-6):
+constexpr double kHintedLetterDigitGap = 0.09;
 /// Between Latin characters where it read none:
 constexpr double kWordGap = 0.22;
 /// ...and at least this many times the line's usual gap between its characters: monospace fonts
@@ -53,12 +64,33 @@ constexpr std::size_t kFewestGapsForUsualGap = 3;
 /// corpora 1, 4 and 5; 0.14 to 0.17 give the same errors):
 constexpr double kSeparatorGap = 0.17;
 constexpr std::string_view kSeparators[] = {"&", "-", "/"};
+/// A "/" between two numbers takes the same mean, wider: dates ("2/12/2021", "1/8/2025") keep
+/// below 0.23 in the proportional and monospace fonts of corpus 6, where a typed space
+/// ("29,922 / 115,024") leaves from 0.19 and mostly above 0.25 (4 of 17 below), and times of
+/// corpus 4 ("8:22 / 29:07") from 0.5:
+constexpr double kSlashBetweenNumbersGap = 0.23;
 /// Between a sign and the digit after it, which keep closer than words: "-05:53" but "Track - 8".
 constexpr double kSignGap = 0.3;
 /// Between two characters of numbers and times ("-05:53", "128.00", "+0.60%"), whose punctuation
 /// sits in wide cells in monospace clock fonts: only a gap as wide as a column separator splits
 /// them. The recogniser's own spaces are not evidence here: it reads them inside monospace times.
 constexpr double kNumberGap = 0.45;
+/// ...except between two digits, where the spaces it read are a date's before its time
+/// ("24/01/2014 09:56", from 0.22 in corpus 6); below 0.2 they split corpus 5's numbers:
+constexpr double kHintedDigitGap = 0.2;
+/// Digits after a thousands separator: a comma between digits with another count after it is a
+/// date's or a list's ("Aug. 9, 2024", "1, 2, 3", "Oct 6, 2002, 8:21 PM"), never part of a number.
+constexpr std::size_t kThousandsGroup = 3;
+/// After a date's or a list's comma, where the recogniser read no space: one where the gap after
+/// the comma is this much wider than the gap before it, as a typed space widens only the gap after
+/// it while a comma inside a number stands about evenly between its digits. Corpus 6's typed
+/// spaces widen it by 0.073 at the least (Carlito at 12 px, 1x), none of its commas of either kind
+/// reads a space where there is none (bench/make-corpus-6):
+constexpr double kCommaSpaceWidening = 0.07;
+/// Before "," or "." after a letter or digit, which close what stands before them: bearings leave
+/// up to 0.31 between a letter and a full stop ("Aug. 8", "Sept. 22" in serif and wide fonts of
+/// corpus 6) and no tuning corpus has a space there, so only a column's gap splits them.
+constexpr double kGapBeforeStop = kNumberGap;
 
 /// How much of the em the ink of a line fills, by what the line holds (the fonts' own metrics):
 /// CJK characters,
@@ -83,8 +115,16 @@ bool isTall(char c) {
          kAscenders.find(c) != std::string_view::npos;
 }
 
+/// The number of digits from `index` on, up to the first glyph that is not one.
+std::size_t digitsFrom(const std::vector<Glyph>& glyphs, std::size_t index) {
+  std::size_t count = 0;
+  while (index + count < glyphs.size() && glyphs[index + count].kind == GlyphKind::kDigit) ++count;
+  return count;
+}
+
 /// True when the glyph at `index` is part of a number or time: a digit, or punctuation that joins
-/// digits ("." and ":" between digits, a sign before one, "%" after one).
+/// digits ("." and ":" between digits, "," before a group of three, a sign before one, "%" after
+/// one).
 bool inNumber(const std::vector<Glyph>& glyphs, std::size_t index) {
   const GlyphKind kind = glyphs[index].kind;
   if (kind == GlyphKind::kDigit) return true;
@@ -94,7 +134,16 @@ bool inNumber(const std::vector<Glyph>& glyphs, std::size_t index) {
   const char c = glyphs[index].text[0];
   if (c == '%') return digitBefore;
   if (c == '+' || c == '-') return digitAfter;
+  if (c == ',') return digitBefore && digitsFrom(glyphs, index + 1) == kThousandsGroup;
   return digitBefore && digitAfter;
+}
+
+/// True when the glyph at `index` is a comma between digits that is no thousands separator: a
+/// date's or a list's.
+bool isListComma(const std::vector<Glyph>& glyphs, std::size_t index) {
+  return glyphs[index].text == "," && index > 0 && glyphs[index - 1].kind == GlyphKind::kDigit &&
+         index + 1 < glyphs.size() && glyphs[index + 1].kind == GlyphKind::kDigit &&
+         !inNumber(glyphs, index);
 }
 
 /// True when the glyph at `index` is "&", "-" or "/" standing between words: not part of a
@@ -107,12 +156,20 @@ bool isSeparator(const std::vector<Glyph>& glyphs, std::size_t index) {
          !(inNumber(glyphs, index - 1) && inNumber(glyphs, index + 1));
 }
 
+/// True when the glyph at `index` is "/" between two digits ("9/12/2024", "817 / 630").
+bool isSlashBetweenNumbers(const std::vector<Glyph>& glyphs, std::size_t index) {
+  return glyphs[index].text == "/" && index > 0 && index + 1 < glyphs.size() &&
+         glyphs[index - 1].kind == GlyphKind::kDigit && glyphs[index + 1].kind == GlyphKind::kDigit;
+}
+
 /// What decides a space between two glyphs: the ink gap between them in ems, whether their ink
 /// touches, the line's usual gaps between its characters (0 when it has too few to tell) and
 /// between its CJK characters (none when it has no two side by side), and, beside a separator,
-/// the mean of the gaps on either side of it.
+/// the mean of the gaps on either side of it; and the gap before the glyph before (0 for the
+/// second glyph).
 struct Gap {
   double ems = 0;
+  double previousEms = 0;
   bool touching = false;
   double usualEms = 0;
   std::optional<double> usualCjkEms;
@@ -131,21 +188,36 @@ bool spaceBefore(const std::vector<Glyph>& glyphs, std::size_t index, const Gap&
   const bool readWhereInkTouches = gap.touching && after.spaceRead;
   const bool inOneNumber = inNumber(glyphs, index - 1) && inNumber(glyphs, index);
   if (gap.separatorEms && !(readWhereInkTouches && !inOneNumber)) {
-    return *gap.separatorEms >= kSeparatorGap;
+    const bool slash =
+        isSlashBetweenNumbers(glyphs, index - 1) || isSlashBetweenNumbers(glyphs, index);
+    return *gap.separatorEms >= (slash ? kSlashBetweenNumbersGap : kSeparatorGap);
   }
   if (isWide(before.kind) || isWide(after.kind)) {
     if (readWhereInkTouches) return true;
     if (after.spaceRead) return gap.ems >= kHintedCjkLatinGap;
+    if (gap.usualCjkEms) {
+      return gap.ems >= std::max(kFewestCjkBoundaryGap, *gap.usualCjkEms + kCjkLatinGapOverCjkGap);
+    }
     const std::size_t narrow = isWide(before.kind) ? index : index - 1;
     if (inNumber(glyphs, narrow)) return gap.ems >= kCjkDigitGap;
-    if (gap.usualCjkEms) return gap.ems >= *gap.usualCjkEms + kCjkLatinGapOverCjkGap;
     return gap.ems >= kCjkLatinGap;
+  }
+  const bool stop = after.text == "," || after.text == ".";
+  if (stop && (before.kind == GlyphKind::kLatin || before.kind == GlyphKind::kDigit)) {
+    return gap.ems >= kGapBeforeStop;
+  }
+  if (isListComma(glyphs, index - 1)) {
+    return after.spaceRead || gap.ems - gap.previousEms >= kCommaSpaceWidening;
   }
   const bool sign = before.text == "-" || before.text == "+";
   if (sign && after.kind == GlyphKind::kDigit) return gap.ems >= kSignGap;
-  if (inOneNumber) return gap.ems >= kNumberGap;
+  const bool digits = before.kind == GlyphKind::kDigit && after.kind == GlyphKind::kDigit;
+  if (inOneNumber) return gap.ems >= (digits && after.spaceRead ? kHintedDigitGap : kNumberGap);
   if (readWhereInkTouches) return true;
-  if (after.spaceRead && gap.ems >= kHintedWordGap) return true;
+  const bool besideDigit = before.kind == GlyphKind::kDigit || after.kind == GlyphKind::kDigit;
+  if (after.spaceRead && gap.ems >= (besideDigit ? kHintedLetterDigitGap : kHintedWordGap)) {
+    return true;
+  }
   return gap.ems >= std::max(kWordGap, kWordGapToUsualGap * gap.usualEms);
 }
 
@@ -193,12 +265,13 @@ std::optional<double> usualCjkGap(const std::vector<Glyph>& glyphs,
   return median(cjkGaps);
 }
 
-/// The mean of the gaps on either side of the separator before or at `index` (see isSeparator),
-/// or of the one gap it has at a line's end; nothing when neither glyph is a separator.
+/// The mean of the gaps on either side of the separator before or at `index` (see isSeparator,
+/// isSlashBetweenNumbers), or of the one gap it has at a line's end; nothing when neither glyph is
+/// a separator.
 std::optional<double> separatorGap(const std::vector<Glyph>& glyphs,
                                    const std::vector<double>& gaps, std::size_t index) {
   for (const std::size_t at : {index - 1, index}) {
-    if (!isSeparator(glyphs, at)) continue;
+    if (!isSeparator(glyphs, at) && !isSlashBetweenNumbers(glyphs, at)) continue;
     // gaps[i] lies before glyph i; the first glyph has none.
     double sum = 0;
     int sides = 0;
@@ -235,8 +308,8 @@ std::vector<bool> wordSpaces(const std::vector<Glyph>& glyphs, const std::vector
   const std::optional<double> usualCjk = usualCjkGap(glyphs, gaps);
   std::vector<bool> spaces(glyphs.size(), false);
   for (std::size_t i = 1; i < glyphs.size(); ++i) {
-    const Gap gap{gaps[i], spans[i].left <= spans[i - 1].right, usual, usualCjk,
-                  separatorGap(glyphs, gaps, i)};
+    const Gap gap{gaps[i], gaps[i - 1], spans[i].left <= spans[i - 1].right,
+                  usual,   usualCjk,    separatorGap(glyphs, gaps, i)};
     spaces[i] = spaceBefore(glyphs, i, gap);
   }
   return spaces;

@@ -113,7 +113,9 @@ TEST(WordSpacing, BesideASeparatorTheGapsOnBothSidesDecideTogether) {
       {{{"t"}, {"&", 0.16}}, "t&"},
       // A sign and the parts of a number or a time keep their own rules.
       {{{"a"}, {"-", 0.25}, {"5", 0.2}}, "a -5"},
-      {{{"7"}, {"/", 0.3}, {"2", 0.3}}, "7/2"},
+      // Between numbers the "/" of a date keeps closer than one between two figures.
+      {{{"7"}, {"/", 0.22}, {"2", 0.22}}, "7/2"},
+      {{{"7"}, {"/", 0.18}, {"2", 0.28}}, "7 / 2"},
       // Where the ink touches, a space read still decides ("Fish & Chips" on a pill).
       {{{"h"}, {"&", 0, true}, {"C", 0, true}}, "h & C"},
   };
@@ -122,15 +124,66 @@ TEST(WordSpacing, BesideASeparatorTheGapsOnBothSidesDecideTogether) {
 
 TEST(WordSpacing, BesideCjkCharactersTheirOwnGapIsTheMeasure) {
   const SpacedLine cases[] = {
-      // A CJK font of narrow bearings (0.05 between its characters): a space from 0.12.
-      {{{"周"}, {"一", 0.05}, {"帆", 0.05}, {"x", 0.13}}, "周一帆 x"},
-      {{{"周"}, {"一", 0.05}, {"帆", 0.05}, {"x", 0.11}}, "周一帆x"},
-      // One of wide bearings (0.19): up to 0.25 is no space.
+      // A CJK font of narrow bearings (0.05 between its characters): a space from 0.17, the
+      // narrowest typed one, next to a letter or a digit.
+      {{{"周"}, {"一", 0.05}, {"帆", 0.05}, {"x", 0.17}}, "周一帆 x"},
+      {{{"周"}, {"一", 0.05}, {"帆", 0.05}, {"x", 0.16}}, "周一帆x"},
+      {{{"剩"}, {"余", 0.05}, {"7", 0.17}, {"6", 0.05}}, "剩余 76"},
+      {{{"剩"}, {"余", 0.05}, {"7", 0.16}, {"6", 0.05}}, "剩余76"},
+      // One of wide bearings (0.19): up to 0.25 is no space, next to a digit too.
       {{{"个"}, {"E", 0.25}, {"文", 0.19}, {"件", 0.19}}, "个E文件"},
       {{{"个"}, {"E", 0.26}, {"文", 0.19}, {"件", 0.19}}, "个 E文件"},
+      {{{"2"}, {"个", 0.25}, {"文", 0.19}, {"件", 0.19}}, "2个文件"},
+      {{{"2"}, {"个", 0.26}, {"文", 0.19}, {"件", 0.19}}, "2 个文件"},
       // Without two CJK characters side by side, the fixed gap.
       {{{"东"}, {"a", 0.2}}, "东a"},
       {{{"东"}, {"a", 0.21}}, "东 a"},
+  };
+  for (const SpacedLine& c : cases) EXPECT_EQ(spaced(c.line), c.text);
+}
+
+TEST(WordSpacing, ACommaBeforeAGroupOfThreeDigitsJoinsANumber) {
+  const SpacedLine cases[] = {
+      // Thousands separators hold together in proportional gaps and in a monospace font's wide
+      // cells, whatever the recogniser read.
+      {{{"1"}, {",", 0.05}, {"2", 0.05}, {"3", 0.05}, {"4", 0.05}}, "1,234"},
+      {{{"1"}, {",", 0.3}, {"2", 0.3, true}, {"3", 0.1}, {"4", 0.1}}, "1,234"},
+      {{{"1"},
+        {"2", 0.05},
+        {",", 0.1},
+        {"5", 0.1},
+        {"0", 0.05},
+        {"0", 0.05},
+        {",", 0.1},
+        {"0", 0.1},
+        {"0", 0.05},
+        {"0", 0.05}},
+       "12,500,000"},
+      // Before any other count of digits the comma is a date's or a list's: a space where the
+      // recogniser read one or where the gap after the comma is wider than the one before.
+      {{{"9"}, {",", 0.05}, {"2", 0.13}, {"0", 0.05}, {"2", 0.05}, {"4", 0.05}}, "9, 2024"},
+      {{{"9"}, {",", 0.05}, {"2", 0.1}, {"0", 0.05}, {"2", 0.05}, {"4", 0.05}}, "9,2024"},
+      {{{"9"}, {",", 0.1}, {"2", 0.1, true}, {"0", 0.05}, {"2", 0.05}, {"4", 0.05}}, "9, 2024"},
+      {{{"1"}, {",", 0.05}, {"2", 0.2}, {",", 0.05}, {"3", 0.2}}, "1, 2, 3"},
+      // A decimal comma stands evenly between its digits.
+      {{{"1"}, {",", 0.1}, {"5", 0.1}}, "1,5"},
+  };
+  for (const SpacedLine& c : cases) EXPECT_EQ(spaced(c.line), c.text);
+}
+
+TEST(WordSpacing, FullStopsCommasAndTheSpacesReadBesideDigits) {
+  const SpacedLine cases[] = {
+      // "," and "." keep to the word before them up to a column's gap ("Aug. 8", "Sat, March").
+      {{{"g"}, {".", 0.44}, {"8", 0.3}}, "g. 8"},
+      {{{"t"}, {",", 0.44}}, "t,"},
+      {{{"g"}, {".", 0.45}}, "g ."},
+      // Between two digits a space read counts from 0.2 ("2014 09:56"), not a column's gap.
+      {{{"4"}, {"0", 0.2, true}}, "4 0"},
+      {{{"4"}, {"0", 0.19, true}}, "40"},
+      // Between a letter and a digit one read counts from 0.09, between letters from 0.14.
+      {{{"f"}, {"2", 0.09, true}}, "f 2"},
+      {{{"f"}, {"2", 0.08, true}}, "f2"},
+      {{{"0"}, {"w", 0.09, true}}, "0 w"},
   };
   for (const SpacedLine& c : cases) EXPECT_EQ(spaced(c.line), c.text);
 }

@@ -202,6 +202,12 @@ bool spaceBefore(const std::vector<Glyph>& glyphs, std::size_t index, const Gap&
     if (inNumber(glyphs, narrow)) return gap.ems >= kCjkDigitGap;
     return gap.ems >= kCjkLatinGap;
   }
+  if (inOneNumber && (before.text == "," || after.text == ",")) {
+    // A monospace thousands separator stands in a column-wide cell ("42,382" at 0.45 in corpus
+    // 6): nothing splits before it, and after it only a gap that also widens is a typed space.
+    return before.text == "," && gap.ems >= kNumberGap &&
+           gap.ems - gap.previousEms >= kCommaSpaceWidening;
+  }
   const bool stop = after.text == "," || after.text == ".";
   if (stop && (before.kind == GlyphKind::kLatin || before.kind == GlyphKind::kDigit)) {
     return gap.ems >= kGapBeforeStop;

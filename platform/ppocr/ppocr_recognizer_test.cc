@@ -100,6 +100,9 @@ TEST(PpocrRecognizerTest, ReadsFixturesWithLineAndWordBoxesOnTheInk) {
       {"chinese@2x.png", 2, {"打开最近的文件"}},
       {"dark.png", 1, {"Playlist", "-02:14.6"}},
       {"dark@2x.png", 2, {"Playlist", "-02:14.6"}},
+      // A date's comma is a word space, a thousands separator none.
+      {"figures.png", 1, {"Aug.", "9,", "2024", "at", "12,500", "plays"}},
+      {"figures@2x.png", 2, {"Aug.", "9,", "2024", "at", "12,500", "plays"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);

@@ -82,6 +82,27 @@ void matchBracketsToContent(std::vector<Glyph>& glyphs) {
   }
 }
 
+/// Full-width sentence punctuation that the recogniser also reads for its ASCII form between Latin
+/// words and digits ("Oct. 13，2007", "Mon，18 Jul", "4，7，12" in corpus 6), by its ASCII form.
+std::optional<std::string> asciiPunctuation(const std::string& text) {
+  if (text == "\uFF0C") return ",";
+  if (text == "\uFF1A") return ":";
+  if (text == "\uFF1B") return ";";
+  return std::nullopt;
+}
+
+/// Writes full-width sentence punctuation with no Chinese character on either side in ASCII: the
+/// text around it is Latin, and Chinese text keeps its own ("好，东").
+void matchPunctuationToContent(std::vector<Glyph>& glyphs) {
+  for (std::size_t i = 1; i < glyphs.size(); ++i) {
+    const std::optional<std::string> ascii = asciiPunctuation(glyphs[i].text);
+    if (!ascii || isWide(glyphs[i - 1].kind)) continue;
+    if (i + 1 < glyphs.size() && isWide(glyphs[i + 1].kind)) continue;
+    glyphs[i].text = *ascii;
+    glyphs[i].kind = kindOf(*ascii);
+  }
+}
+
 bool isAsciiLetter(const Glyph& glyph) {
   if (glyph.text.size() != 1) return false;
   const char c = glyph.text[0];
@@ -161,6 +182,7 @@ std::vector<Glyph> glyphTextOf(const LineReading& reading, const CharacterSet& c
     spaceRead = false;
   }
   matchBracketsToContent(glyphs);
+  matchPunctuationToContent(glyphs);
   return glyphs;
 }
 

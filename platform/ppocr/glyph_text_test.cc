@@ -44,6 +44,11 @@ TEST(GlyphText, FoldsFullWidthFormsMatchesBracketsAndKeepsSpacesRead) {
       {{"Ｂ", "Ｐ", "Ｍ", "－", "８"}, "BPM-8"},
       // Sentence punctuation and brackets stay full-width; so do Chinese characters.
       {{"好", "，", "东", "："}, "好，东："},
+      // ...unless no Chinese character stands on either side: Latin text writes them in ASCII.
+      {{"1", "3", "，", " ", "2", "0"}, "13,_20"},
+      {{"n", "，", "1", "：", "5", "，"}, "n,1:5,"},
+      {{"2", "，", "好"}, "2，好"},
+      {{"好", "，", "2"}, "好，2"},
       // Brackets follow what they hold, whatever the reading.
       {{"（", "D", "J", "版", ")"}, "（DJ版）"},
       {{"(", "R", "a", "d", "i", "o", "）"}, "(Radio)"},

@@ -25,8 +25,8 @@ constexpr double kCjkLatinGap = 0.21;
 /// then a space, next to a letter or a digit alike, is this much wider than their median gap. A
 /// CJK font with wide bearings leaves up to 0.075 more at an unspaced boundary ("12个Nextcloud文件"
 /// in AR PL UKai), one with narrow bearings from 0.077 more at a typed space ("周一帆 feat. Yusuf"
-/// in Noto Serif CJK, bench/make-corpus-5); next to a digit 0.07 more was no space up to 0.07 in
-/// corpus 4 and a space from 0.08 in corpus 6 ("第 429 章", "剩余 76分钟"):
+/// in Noto Serif CJK, bench/make-corpus-5); next to a digit, unspaced boundaries of corpus 4 stand
+/// up to 0.07 above it, typed spaces of corpus 6 from 0.08 ("剩余 76分钟", "已同步 204 个文件"):
 constexpr double kCjkLatinGapOverCjkGap = 0.07;
 /// ...and at least this wide: fonts of narrow CJK bearings with Latin letters of wide ones (Noto
 /// Sans CJK JP, WenQuanYi Zen Hei Sharp at 12 px) leave 0.10 to 0.16 at an unspaced boundary
@@ -66,8 +66,8 @@ constexpr double kSeparatorGap = 0.17;
 constexpr std::string_view kSeparators[] = {"&", "-", "/"};
 /// A "/" between two numbers takes the same mean, wider: dates ("2/12/2021", "1/8/2025") keep
 /// below 0.23 in the proportional and monospace fonts of corpus 6, where a typed space
-/// ("29,922 / 115,024") leaves from 0.19 and mostly above 0.25 (4 of 17 below), and times of
-/// corpus 4 ("8:22 / 29:07") from 0.5:
+/// ("29,922 / 115,024") leaves from 0.19 (3 of 17 below 0.23), and times of corpus 4 ("8:22 /
+/// 29:07") from 0.5:
 constexpr double kSlashBetweenNumbersGap = 0.23;
 /// Between a sign and the digit after it, which keep closer than words: "-05:53" but "Track - 8".
 constexpr double kSignGap = 0.3;

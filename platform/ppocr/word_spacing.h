@@ -18,7 +18,9 @@ double emHeight(const std::vector<Glyph>& glyphs, double inkHeight);
 /// spaces the recogniser read, which lower the gap needed between Latin words and decide alone
 /// where the ink touches. Spaces go between Latin words, at a Latin/CJK boundary with a gap (a
 /// wider one next to a digit), never between CJK characters or next to full-width punctuation, and
-/// inside a number or time only where the gap is as wide as a column's.
+/// inside a number or time only where the gap is as wide as a column's. A comma between digits is
+/// part of a number only before a group of three digits ("12,500"); after a date's or a list's
+/// ("Aug. 9, 2024", "1, 2, 3") a space goes where the recogniser read one or the gap widens.
 std::vector<bool> wordSpaces(const std::vector<Glyph>& glyphs, const std::vector<InkSpan>& spans,
                              double em);
 

@@ -36,12 +36,12 @@ double gapEms(const std::vector<InkSpan>& spans, std::size_t left, std::size_t r
 }  // namespace
 
 std::vector<Glyph> withBracketsSetByTheirCells(std::vector<Glyph> glyphs,
-                                                const std::vector<InkSpan>& spans, double em) {
+                                               const std::vector<InkSpan>& spans, double em) {
   for (std::size_t open = 1; open < glyphs.size(); ++open) {
     if (!isOpeningBracket(glyphs[open])) continue;
-    // Glyph text wrote a pair holding Chinese full-width: Chinese text ("晚风（现场版）"). Only Latin
-    // after a Chinese character is told by its cell; elsewhere the text around a bracket gives no
-    // better evidence than what it holds (Latin titles take either form around Chinese).
+    // Glyph text wrote a pair holding Chinese full-width: Chinese text ("晚风（现场版）"). Only
+    // Latin after a Chinese character is told by its cell; elsewhere the text around a bracket
+    // gives no better evidence than what it holds (Latin titles take either form around Chinese).
     if (glyphs[open - 1].kind != GlyphKind::kWideLetter ||
         glyphs[open].kind == GlyphKind::kWidePunctuation) {
       continue;

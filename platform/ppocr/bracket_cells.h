@@ -14,6 +14,6 @@ namespace wintext {
 /// the text inside, with at most a typed space before it ("林晓 (Aria)", "林晓(Aria)"). `spans`
 /// holds one ink span per glyph; `em` is the line's em in pixels.
 std::vector<Glyph> withBracketsSetByTheirCells(std::vector<Glyph> glyphs,
-                                                const std::vector<InkSpan>& spans, double em);
+                                               const std::vector<InkSpan>& spans, double em);
 
 }  // namespace wintext

@@ -10,8 +10,8 @@ namespace {
 
 constexpr double kEm = 100;  // pixels: every gap below a whole number of them
 
-/// A character as glyph text wrote it (brackets by what they hold) and the gap between its ink and the ink before it, in
-/// ems.
+/// A character as glyph text wrote it (brackets by what they hold) and the gap between its ink and
+/// the ink before it, in ems.
 struct Placed {
   std::string text;
   double gapEms = 0;
@@ -54,7 +54,13 @@ TEST(BracketCells, ABracketAfterChineseIsFullWidthWhereItsCellLeavesEmptyInkArou
       {{{"，"}, {"(", 0.6}, {"A", 0.1}, {")", 0.1}}, "，(A)"},
       {{{"林"}, {"(", 0.55}}, "林（"},
       // Each pair by its own opening bracket; a closing bracket without one is left alone.
-      {{{"林"}, {"(", 0.45}, {"A", 0.05}, {")", 0.05}, {"b", 0.3}, {"(", 0.3}, {"C", 0.05},
+      {{{"林"},
+        {"(", 0.45},
+        {"A", 0.05},
+        {")", 0.05},
+        {"b", 0.3},
+        {"(", 0.3},
+        {"C", 0.05},
         {")", 0.05}},
        "林（A）b(C)"},
       {{{"A"}, {")", 0.05}, {"林", 0.4}}, "A)林"},
@@ -63,8 +69,10 @@ TEST(BracketCells, ABracketAfterChineseIsFullWidthWhereItsCellLeavesEmptyInkArou
 }
 
 TEST(BracketCells, FullWidthBracketsAreWidePunctuationAndASCIIOnesLatin) {
-  std::vector<Glyph> glyphs = {{"林", GlyphKind::kWideLetter}, {"(", GlyphKind::kLatin},
-                               {"A", GlyphKind::kLatin}, {")", GlyphKind::kLatin}};
+  std::vector<Glyph> glyphs = {{"林", GlyphKind::kWideLetter},
+                               {"(", GlyphKind::kLatin},
+                               {"A", GlyphKind::kLatin},
+                               {")", GlyphKind::kLatin}};
   const std::vector<InkSpan> spans = {{0, 10}, {60, 70}, {75, 85}, {90, 100}};
   const std::vector<Glyph> set = withBracketsSetByTheirCells(glyphs, spans, kEm);
   EXPECT_EQ(set[1].kind, GlyphKind::kWidePunctuation);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/ppocr/bracket_cells.h"
 #include "platform/ppocr/glyph_text.h"
 #include "platform/ppocr/ink_snapping.h"
 #include "platform/ppocr/word_spacing.h"
@@ -18,7 +19,10 @@ LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& character
   const std::vector<InkSpan> spans = snapToInk(glyphs, ink, lineHeight);
   const std::optional<std::pair<int, int>> lineRows = ink.rows(0, ink.width());
   const double inkHeight = lineRows ? lineRows->second - lineRows->first : lineHeight;
-  const std::vector<bool> spaces = wordSpaces(glyphs, spans, emHeight(glyphs, inkHeight));
+  const double em = emHeight(glyphs, inkHeight);
+  // A bracket's form shows in the empty ink around it, which is known once glyphs are snapped.
+  glyphs = withBracketsSetByTheirCells(std::move(glyphs), spans, em);
+  const std::vector<bool> spaces = wordSpaces(glyphs, spans, em);
   // Which letter an "l" or "I" is can be told only once the words are known.
   glyphs = withCapitalIAtWordStarts(std::move(glyphs), spaces);
 

@@ -475,6 +475,20 @@ TEST(PpocrRecognizerTest, WordSpacesHoldOnPillsAndInMonospace) {
   }
 }
 
+TEST(PpocrRecognizerTest, BracketsBesideChineseKeepTheFormTheirCellsShow) {
+  // Chinese text sets Latin in full-width brackets, which the recogniser reads either way; an
+  // ASCII bracket after a typed space stays ASCII.
+  for (const std::string text : {"林晓（Aria）", "林晓 (Aria)", "晚风（现场版）", "Aria (Live)"}) {
+    for (const int pixels : {16, 24}) {
+      Result<ObservationList> observations =
+          sharedRecognizer().recognize(renderedLine(text, {"Sans", pixels}), kAccurate);
+      ASSERT_TRUE(observations.ok()) << observations.error().text();
+      ASSERT_EQ(observations->size(), 1u) << text;
+      EXPECT_EQ(observations->at(0)->topCandidates(1).at(0)->string(), text) << pixels;
+    }
+  }
+}
+
 /// A dark picture of `size` showing each text in 28 px Sans at its position (the top-left corner of
 /// its layout box), drawn as the test windows draw their scenes.
 Image renderedTexts(const cv::Size& size,

@@ -183,6 +183,9 @@ bool spaceBefore(const std::vector<Glyph>& glyphs, std::size_t index, const Gap&
   if (before.kind == GlyphKind::kWidePunctuation || after.kind == GlyphKind::kWidePunctuation) {
     return false;
   }
+  // Nothing stands between a bracket and what it holds, however wide the bracket's side bearing
+  // ("Aria (林晓)").
+  if (before.text == "(" || after.text == ")") return false;
   // Ink that touches says nothing about spaces (a coloured pill behind the text, joined
   // letters): the recogniser's reading decides, except inside numbers.
   const bool readWhereInkTouches = gap.touching && after.spaceRead;

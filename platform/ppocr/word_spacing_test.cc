@@ -63,6 +63,7 @@ TEST(WordSpacing, GapsInEmsByWhatTheyStandBetween) {
       {{{"东"}, {"京", 2.0, true}}, "东京"},
       {{{"a"}, {"，", 2.0}}, "a，"},
       {{{"（"}, {"a", 2.0}}, "（a"},
+      {{{"a"}, {"(", 0.3}, {"东", 0.3}, {")", 0.3}}, "a (东)"},
       // Numbers and times hold together up to a column's gap, whatever the recogniser read; a
       // sign keeps closer than a word.
       {{{"1"}, {":", 0.44, true}, {"2", 0.44}}, "1:2"},

@@ -12,6 +12,7 @@
 #include "base/language_tag.h"
 #include "platform/ppocr/bgr_picture.h"
 #include "platform/ppocr/detection_memory.h"
+#include "platform/ppocr/frame_finding.h"
 #include "platform/ppocr/ink_map.h"
 #include "platform/ppocr/line_finding.h"
 #include "platform/ppocr/line_ink.h"
@@ -37,6 +38,13 @@ void quietOpenCvOnce() {
     cv::redirectError([](int, const char*, const char*, const char*, int, void*) { return 0; });
     cv::setNumThreads(1);
   });
+}
+
+/// The part of the line picture `grey` the recogniser reads: the inside of a frame around the text
+/// (whose strokes it would read as characters), or else the whole picture.
+cv::Rect shownToRecognizer(const cv::Mat& grey) {
+  if (const std::optional<Frame> frame = findFrame(grey)) return lineInsideFrame(*frame);
+  return cv::Rect(cv::Point(0, 0), grey.size());
 }
 
 class ModelPipeline : public PpocrRecognizer {
@@ -133,10 +141,12 @@ Result<LaidOutLine> ModelPipeline::readLine(const cv::Mat& rgba, const cv::Rect&
 
   cv::Mat grey;
   cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
-  const LineInk ink(grey, cv::Rect(cv::Point(0, 0), box.size()));
-  Result<LineReading> reading = readPieces(picture, ink);
+  const cv::Rect shown = shownToRecognizer(grey);
+  const LineInk ink(grey, shown);
+  Result<LineReading> reading = readPieces(picture(shown), ink);
   if (!reading) return reading.error();
-  LaidOutLine line = layOutLine(*reading, models_.lineRecognizer().characters(), ink, box.height);
+  LaidOutLine line = layOutLine(*reading, models_.lineRecognizer().characters(), ink, shown.height);
+  for (PlacedGlyph& glyph : line.glyphs) glyph.box += shown.tl();
   if (key) {
     const std::size_t bytes =
         sizeof(LaidOutLine) + line.text.size() + line.glyphs.size() * sizeof(PlacedGlyph);

@@ -1,0 +1,114 @@
+#include "platform/ppocr/frame_finding.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "platform/ppocr/ink_mask.h"
+#include "platform/ppocr/line_finding.h"
+
+namespace wintext {
+namespace {
+
+/// Ink for finding a frame is anything a tenth of the way to the strongest stroke: an outline is
+/// often drawn fainter than its text (a dim box around bright letters), and its anti-aliased
+/// edges must join it into one shape.
+constexpr double kFrameInkShare = 0.1;
+/// A frame's strokes are at most this thick on average: 1 to 3 pixels at 1x to 2x with their
+/// anti-aliased edges. Thicker ink around the text is a filled shape.
+constexpr double kThickestStroke = 4.0;
+/// The outline is thickened by this many pixels before its inside is looked for: a break of a
+/// pixel or two (a corner drawn short, a faint anti-aliased pixel) still closes it.
+constexpr int kGapClosed = 1;
+/// Level the outside of the frame is flooded with while its inside is looked for.
+constexpr std::uint8_t kOutside = 128;
+
+/// The labels' box of component `label` in the stats of cv::connectedComponentsWithStats.
+cv::Rect componentBox(const cv::Mat& stats, int label) {
+  return {stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
+          stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT)};
+}
+
+/// The component that encloses the others if any does: the one with the largest box.
+int widestComponent(const cv::Mat& stats) {
+  int widest = 1;
+  for (int label = 2; label < stats.rows; ++label) {
+    if (componentBox(stats, label).area() > componentBox(stats, widest).area()) widest = label;
+  }
+  return widest;
+}
+
+/// A frame's strokes run along its box's four sides, thin: its ink is at most kThickestStroke
+/// along the perimeter.
+bool thinOutline(const cv::Mat& stats, int label) {
+  const cv::Rect box = componentBox(stats, label);
+  return stats.at<int>(label, cv::CC_STAT_AREA) <= kThickestStroke * 2 * (box.width + box.height);
+}
+
+/// The outline stays off the picture's edges: the borders of a cell cut out along them, or the
+/// colour around a filled shape, reach the edge; a frame drawn inside a picture has background
+/// beyond it.
+bool offTheEdges(const cv::Rect& box, const cv::Size& picture) {
+  return box.x > 0 && box.y > 0 && box.br().x < picture.width && box.br().y < picture.height;
+}
+
+/// One line of text has ink in every row of its box: a box around two lines has a gap between
+/// them.
+bool oneLine(const cv::Mat& text, const cv::Rect& box) {
+  for (int y = box.y; y < box.br().y; ++y) {
+    if (cv::countNonZero(text.row(y).colRange(box.x, box.br().x)) == 0) return false;
+  }
+  return true;
+}
+
+/// The pixels the outline `walls` (255, 0 elsewhere) encloses: 255 inside, 0 on the walls and
+/// outside them. Where they are open, the outside floods in.
+cv::Mat enclosedBy(const cv::Mat& walls) {
+  cv::Mat flooded;
+  // A margin round the picture, so that the flood reaches every side of the outline.
+  cv::copyMakeBorder(walls, flooded, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+  cv::floodFill(flooded, cv::Point(0, 0), cv::Scalar(kOutside), nullptr, cv::Scalar(), cv::Scalar(),
+                4);
+  cv::Mat inside;
+  cv::compare(flooded(cv::Rect(1, 1, walls.cols, walls.rows)), cv::Scalar(0), inside, cv::CMP_EQ);
+  return inside;
+}
+
+}  // namespace
+
+std::optional<Frame> findFrame(const cv::Mat& grey) {
+  const cv::Mat ink = inkAgainst(grey, commonestLevel(grey), kFrameInkShare);
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+  // The background, the outline and at least one piece of text.
+  if (count < 3) return std::nullopt;
+  const int outline = widestComponent(stats);
+  const cv::Rect outlineBox = componentBox(stats, outline);
+  if (!thinOutline(stats, outline) || !offTheEdges(outlineBox, grey.size())) return std::nullopt;
+
+  cv::Mat walls, text;
+  cv::compare(labels, cv::Scalar(outline), walls, cv::CMP_EQ);
+  cv::bitwise_and(ink, ~walls, text);
+  cv::dilate(
+      walls, walls,
+      cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kGapClosed + 1, 2 * kGapClosed + 1)));
+  const cv::Mat inside = enclosedBy(walls);
+  // Every piece of text lies inside, none outside or under the thickened walls' flood.
+  cv::Mat outsideText;
+  cv::bitwise_and(text, ~inside, outsideText);
+  cv::bitwise_and(outsideText, ~walls, outsideText);
+  if (cv::countNonZero(outsideText) > 0) return std::nullopt;
+  cv::bitwise_and(text, inside, text);
+  const cv::Rect textBox = cv::boundingRect(text);
+  if (textBox.empty() || !oneLine(text, textBox)) return std::nullopt;
+  // The inside as the outline drawn has it: the thickening took a pixel off each side.
+  cv::Rect insideBox = cv::boundingRect(inside);
+  insideBox = cv::Rect(insideBox.x - kGapClosed, insideBox.y - kGapClosed,
+                       insideBox.width + 2 * kGapClosed, insideBox.height + 2 * kGapClosed) &
+              outlineBox;
+  return Frame{insideBox, textBox};
+}
+
+cv::Rect lineInsideFrame(const Frame& frame) {
+  return lineBoxAroundInk(frame.text - frame.inside.tl(), frame.inside.size()) + frame.inside.tl();
+}
+
+}  // namespace wintext

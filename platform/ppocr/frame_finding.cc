@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <vector>
+
 #include "platform/ppocr/ink_mask.h"
 #include "platform/ppocr/line_finding.h"
 
@@ -12,12 +14,15 @@ namespace {
 /// often drawn fainter than its text (a dim box around bright letters), and its anti-aliased
 /// edges must join it into one shape.
 constexpr double kFrameInkShare = 0.1;
-/// A frame's strokes are at most this thick on average: 1 to 3 pixels at 1x to 2x with their
-/// anti-aliased edges. Thicker ink around the text is a filled shape.
-constexpr double kThickestStroke = 4.0;
+/// A frame's strokes are at most this thick on average: 1 to 3 pixels at 1x to 2x, and an
+/// anti-aliased pixel on each side. Thicker ink around the text is a filled shape.
+constexpr double kThickestStroke = 5.0;
 /// The outline is thickened by this many pixels before its inside is looked for: a break of a
 /// pixel or two (a corner drawn short, a faint anti-aliased pixel) still closes it.
 constexpr int kGapClosed = 1;
+/// The share of its convex hull an inside's outline covers at least: the pixel steps along a
+/// rounded corner take about a percent; a letter joined to the outline takes its own box.
+constexpr double kMinConvexShare = 0.95;
 /// Level the outside of the frame is flooded with while its inside is looked for.
 constexpr std::uint8_t kOutside = 128;
 
@@ -59,17 +64,40 @@ bool oneLine(const cv::Mat& text, const cv::Rect& box) {
   return true;
 }
 
+/// The inside of a frame (one region: see enclosedBy) is a rectangle or a rounded one: convex, all
+/// but the steps of its pixels. Text touching the outline (or a shape that is no frame) cuts into
+/// it.
+bool convexInside(const cv::Mat& inside) {
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(inside, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  if (contours.empty()) return false;
+  std::vector<cv::Point> hull;
+  cv::convexHull(contours[0], hull);
+  return cv::contourArea(contours[0]) >= kMinConvexShare * cv::contourArea(hull);
+}
+
 /// The pixels the outline `walls` (255, 0 elsewhere) encloses: 255 inside, 0 on the walls and
-/// outside them. Where they are open, the outside floods in.
+/// outside them. Where they are open, the outside floods in. A thick anti-aliased outline can
+/// enclose a few pixels within its own strokes: only the largest inside counts.
 cv::Mat enclosedBy(const cv::Mat& walls) {
   cv::Mat flooded;
   // A margin round the picture, so that the flood reaches every side of the outline.
   cv::copyMakeBorder(walls, flooded, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
   cv::floodFill(flooded, cv::Point(0, 0), cv::Scalar(kOutside), nullptr, cv::Scalar(), cv::Scalar(),
                 4);
-  cv::Mat inside;
-  cv::compare(flooded(cv::Rect(1, 1, walls.cols, walls.rows)), cv::Scalar(0), inside, cv::CMP_EQ);
-  return inside;
+  cv::Mat enclosed;
+  cv::compare(flooded(cv::Rect(1, 1, walls.cols, walls.rows)), cv::Scalar(0), enclosed, cv::CMP_EQ);
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(enclosed, labels, stats, centroids, 4, CV_32S);
+  if (count < 2) return enclosed;
+  int largest = 1;
+  for (int label = 2; label < count; ++label) {
+    if (stats.at<int>(label, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA)) {
+      largest = label;
+    }
+  }
+  cv::compare(labels, cv::Scalar(largest), enclosed, cv::CMP_EQ);
+  return enclosed;
 }
 
 }  // namespace
@@ -84,14 +112,14 @@ std::optional<Frame> findFrame(const cv::Mat& grey) {
   const cv::Rect outlineBox = componentBox(stats, outline);
   if (!thinOutline(stats, outline) || !offTheEdges(outlineBox, grey.size())) return std::nullopt;
 
-  cv::Mat walls, text;
-  cv::compare(labels, cv::Scalar(outline), walls, cv::CMP_EQ);
-  cv::bitwise_and(ink, ~walls, text);
-  cv::dilate(
-      walls, walls,
-      cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kGapClosed + 1, 2 * kGapClosed + 1)));
+  cv::Mat strokes, walls, text;
+  cv::compare(labels, cv::Scalar(outline), strokes, cv::CMP_EQ);
+  cv::bitwise_and(ink, ~strokes, text);
+  const int closing = 2 * kGapClosed + 1;
+  cv::dilate(strokes, walls, cv::getStructuringElement(cv::MORPH_RECT, {closing, closing}));
   const cv::Mat inside = enclosedBy(walls);
-  // Every piece of text lies inside, none outside or under the thickened walls' flood.
+  if (!convexInside(inside)) return std::nullopt;
+  // Every piece of text lies inside (a pixel of it may lie under the thickened walls).
   cv::Mat outsideText;
   cv::bitwise_and(text, ~inside, outsideText);
   cv::bitwise_and(outsideText, ~walls, outsideText);

@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ppocr/ink_mask.h"
@@ -100,30 +101,43 @@ cv::Mat enclosedBy(const cv::Mat& walls) {
   return enclosed;
 }
 
-}  // namespace
+/// The ink of a picture for finding frames, in 8-connected pieces.
+struct InkPieces {
+  explicit InkPieces(const cv::Mat& grey)
+      : ink(inkAgainst(grey, commonestLevel(grey), kFrameInkShare)) {
+    cv::Mat centroids;
+    count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+  }
 
-std::optional<Frame> findFrame(const cv::Mat& grey) {
-  const cv::Mat ink = inkAgainst(grey, commonestLevel(grey), kFrameInkShare);
-  cv::Mat labels, stats, centroids;
-  const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
-  // The background, the outline and at least one piece of text.
-  if (count < 3) return std::nullopt;
-  const int outline = widestComponent(stats);
-  const cv::Rect outlineBox = componentBox(stats, outline);
-  if (!thinOutline(stats, outline) || !offTheEdges(outlineBox, grey.size())) return std::nullopt;
+  cv::Mat ink, labels, stats;
+  /// The background's label 0 included.
+  int count = 0;
+};
 
-  cv::Mat strokes, walls, text;
-  cv::compare(labels, cv::Scalar(outline), strokes, cv::CMP_EQ);
-  cv::bitwise_and(ink, ~strokes, text);
+/// Piece `outline` of `pieces` as a frame around text: a thin outline off the picture's edges
+/// whose convex inside holds one line of text. The text is all the other ink when `aroundAll`, and
+/// then none may lie outside; otherwise it is the ink inside. `strokes` receives the outline's
+/// pixels.
+std::optional<Frame> frameOf(const InkPieces& pieces, int outline, bool aroundAll,
+                             cv::Mat& strokes) {
+  const cv::Rect outlineBox = componentBox(pieces.stats, outline);
+  if (!thinOutline(pieces.stats, outline) || !offTheEdges(outlineBox, pieces.ink.size())) {
+    return std::nullopt;
+  }
+  cv::Mat walls, text;
+  cv::compare(pieces.labels, cv::Scalar(outline), strokes, cv::CMP_EQ);
+  cv::bitwise_and(pieces.ink, ~strokes, text);
   const int closing = 2 * kGapClosed + 1;
   cv::dilate(strokes, walls, cv::getStructuringElement(cv::MORPH_RECT, {closing, closing}));
   const cv::Mat inside = enclosedBy(walls);
   if (!convexInside(inside)) return std::nullopt;
-  // Every piece of text lies inside (a pixel of it may lie under the thickened walls).
-  cv::Mat outsideText;
-  cv::bitwise_and(text, ~inside, outsideText);
-  cv::bitwise_and(outsideText, ~walls, outsideText);
-  if (cv::countNonZero(outsideText) > 0) return std::nullopt;
+  if (aroundAll) {
+    // Every piece of text lies inside (a pixel of it may lie under the thickened walls).
+    cv::Mat outsideText;
+    cv::bitwise_and(text, ~inside, outsideText);
+    cv::bitwise_and(outsideText, ~walls, outsideText);
+    if (cv::countNonZero(outsideText) > 0) return std::nullopt;
+  }
   cv::bitwise_and(text, inside, text);
   const cv::Rect textBox = cv::boundingRect(text);
   if (textBox.empty() || !oneLine(text, textBox)) return std::nullopt;
@@ -133,6 +147,61 @@ std::optional<Frame> findFrame(const cv::Mat& grey) {
                        insideBox.width + 2 * kGapClosed, insideBox.height + 2 * kGapClosed) &
               outlineBox;
   return Frame{insideBox, textBox};
+}
+
+/// Whether the box of piece `outer` holds the box of another piece: only such a piece can be a
+/// frame around text, and so only such pieces are looked at closely.
+bool holdsAnotherPiece(const cv::Mat& stats, int outer) {
+  const cv::Rect box = componentBox(stats, outer);
+  for (int label = 1; label < stats.rows; ++label) {
+    if (label == outer) continue;
+    const cv::Rect piece = componentBox(stats, label);
+    if ((piece & box) == piece) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<Frame> findFrame(const cv::Mat& grey) {
+  const InkPieces pieces(grey);
+  // The background, the outline and at least one piece of text.
+  if (pieces.count < 3) return std::nullopt;
+  cv::Mat strokes;
+  return frameOf(pieces, widestComponent(pieces.stats), true, strokes);
+}
+
+FramedWords findFramedWords(const cv::Mat& grey) {
+  const InkPieces pieces(grey);
+  FramedWords found;
+  found.strokes = cv::Mat::zeros(grey.size(), CV_8U);
+  int tallestFrame = 0;
+  cv::Mat strokes;
+  for (int label = 1; label < pieces.count; ++label) {
+    if (!holdsAnotherPiece(pieces.stats, label)) continue;
+    const std::optional<Frame> frame = frameOf(pieces, label, false, strokes);
+    if (!frame) continue;
+    found.frames.push_back(*frame);
+    found.strokes |= strokes;
+    tallestFrame = std::max(tallestFrame, componentBox(pieces.stats, label).height);
+  }
+  if (found.frames.empty()) return {};
+  // A frame stands taller than the text outside it: a badge is drawn around text of the line's
+  // size. A character that encloses another ("回", "国") is no taller than its neighbours.
+  cv::Mat outside = pieces.ink.clone();
+  for (const Frame& frame : found.frames) outside(frame.inside).setTo(0);
+  outside.setTo(0, found.strokes);
+  const cv::Rect rest = cv::boundingRect(outside);
+  if (!rest.empty() && rest.height >= tallestFrame) return {};
+  return found;
+}
+
+void paintOverFrames(const FramedWords& words, cv::Mat& bgr, cv::Mat& grey) {
+  if (words.frames.empty()) return;
+  cv::Mat background;
+  cv::compare(grey, cv::Scalar(commonestLevel(grey)), background, cv::CMP_EQ);
+  bgr.setTo(cv::mean(bgr, background), words.strokes);
+  grey.setTo(cv::mean(grey, background), words.strokes);
 }
 
 cv::Rect lineInsideFrame(const Frame& frame) {

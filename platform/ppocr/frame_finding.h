@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace wintext {
 
@@ -25,6 +26,24 @@ struct Frame {
 /// underlined text, text between vertical rules, a cell whose borders are the picture's edges, a
 /// box around several lines, text on a filled shape.
 std::optional<Frame> findFrame(const cv::Mat& grey);
+
+/// The frames of a line whose words are framed one by one ("24-bit" and "5.1" side by side, each
+/// in its own box), and their strokes.
+struct FramedWords {
+  std::vector<Frame> frames;
+  /// 255 on the frames' strokes, 0 elsewhere; the line picture's size. Empty when there are none.
+  cv::Mat strokes;
+};
+
+/// The frames in `grey` (8-bit, one channel: a line picture) that each hold a word of the line:
+/// thin closed outlines, as findFrame takes them, with text inside; other ink may lie outside
+/// them, but none as tall as a frame (a character that encloses another, "回", is not taken for a
+/// frame). Nothing when there are none.
+FramedWords findFramedWords(const cv::Mat& grey);
+
+/// Paints the strokes of `words` in `bgr` (8-bit, 3 channels) and its grey levels `grey` with the
+/// colour of the picture's background, so that what is left is the text.
+void paintOverFrames(const FramedWords& words, cv::Mat& bgr, cv::Mat& grey);
 
 /// The box to read a framed line in, in the line picture's pixels: the text grown by the margins a
 /// line box leaves around its ink, kept inside the frame.

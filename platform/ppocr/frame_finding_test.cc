@@ -196,5 +196,68 @@ TEST(FrameFinding, LeavesTextThatIsNotFramedAsItIs) {
   EXPECT_EQ(findFrame(twoLines), std::nullopt);
 }
 
+TEST(FrameFinding, FramesAroundSingleWordsArePaintedOver) {
+  const cv::Size size(150, 28);
+  const cv::Scalar ink(30);
+  auto text = [&](cv::Mat& picture, const std::string& word, int x) {
+    cv::putText(picture, word, {x, 19}, cv::FONT_HERSHEY_SIMPLEX, 0.42, ink, 1, cv::LINE_AA);
+  };
+  auto box = [&](const cv::Rect& outline) {
+    return [=](cv::Mat& picture) { squareFrame(1, 30, outline)(picture); };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(cv::Mat&)> words;
+    std::function<void(cv::Mat&)> frames;
+    std::size_t found;
+  } cases[] = {
+      {"two badges side by side",
+       [&](cv::Mat& p) {
+         text(p, "LP", 10);
+         text(p, "HD", 50);
+       },
+       [&](cv::Mat& p) {
+         box({4, 3, 36, 22})(p);
+         box({44, 3, 36, 22})(p);
+       },
+       2},
+      {"a badge after a word",
+       [&](cv::Mat& p) {
+         cv::putText(p, "Track", {4, 18}, cv::FONT_HERSHEY_SIMPLEX, 0.35, ink, 1, cv::LINE_AA);
+         text(p, "NEW", 60);
+       },
+       [&](cv::Mat& p) {
+         box({54, 3, 44, 22})(p);
+       },
+       1},
+      {"an outline as tall as the text beside it: a character enclosing another",
+       [&](cv::Mat& p) {
+         cv::rectangle(p, cv::Rect(60, 12, 4, 4), ink, cv::FILLED);
+         cv::rectangle(p, cv::Rect(76, 4, 12, 20), ink, cv::FILLED);
+       },
+       [&](cv::Mat& p) {
+         box({54, 4, 16, 20})(p);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cv::Mat plain(size, CV_8U, cv::Scalar(250));
+    c.words(plain);
+    cv::Mat grey = plain.clone();
+    c.frames(grey);
+    const FramedWords words = findFramedWords(grey);
+    EXPECT_EQ(words.frames.size(), c.found);
+    cv::Mat bgr;
+    cv::cvtColor(grey, bgr, cv::COLOR_GRAY2BGR);
+    paintOverFrames(words, bgr, grey);
+    if (c.found == 0) continue;
+    EXPECT_EQ(cv::countNonZero(grey != plain), 0);
+    cv::Mat blue;
+    cv::extractChannel(bgr, blue, 0);
+    EXPECT_EQ(cv::countNonZero(blue != plain), 0);
+  }
+}
+
 }  // namespace
 }  // namespace wintext

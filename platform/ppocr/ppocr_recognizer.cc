@@ -40,10 +40,12 @@ void quietOpenCvOnce() {
   });
 }
 
-/// The part of the line picture `grey` the recogniser reads: the inside of a frame around the text
-/// (whose strokes it would read as characters), or else the whole picture.
-cv::Rect shownToRecognizer(const cv::Mat& grey) {
+/// The part of the line picture `bgr` (`grey` its grey levels) the recogniser reads, without the
+/// frames whose strokes it would read as characters: the inside of a frame around all the text, or
+/// else the whole picture, the frames around single words painted over with its background.
+cv::Rect shownToRecognizer(cv::Mat& bgr, cv::Mat& grey) {
   if (const std::optional<Frame> frame = findFrame(grey)) return lineInsideFrame(*frame);
+  paintOverFrames(findFramedWords(grey), bgr, grey);
   return cv::Rect(cv::Point(0, 0), grey.size());
 }
 
@@ -131,7 +133,7 @@ Result<ObservationList> ModelPipeline::recognize(const Image& image, const Recog
 Result<LaidOutLine> ModelPipeline::readLine(const cv::Mat& rgba, const cv::Rect& box) {
   // The reading, the ink (measured against the line's own background) and the layout all come
   // from the pixels inside the box: those, with the box's shape, are the key.
-  const cv::Mat picture = bgrPicture(rgba(box));
+  cv::Mat picture = bgrPicture(rgba(box));
   std::optional<PixelKey> key;
   if (recentLines_.keepsAnything()) {
     key.emplace(picture.ptr<std::uint8_t>(0), 3 * static_cast<std::size_t>(box.width),
@@ -141,7 +143,7 @@ Result<LaidOutLine> ModelPipeline::readLine(const cv::Mat& rgba, const cv::Rect&
 
   cv::Mat grey;
   cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
-  const cv::Rect shown = shownToRecognizer(grey);
+  const cv::Rect shown = shownToRecognizer(picture, grey);
   const LineInk ink(grey, shown);
   Result<LineReading> reading = readPieces(picture(shown), ink);
   if (!reading) return reading.error();

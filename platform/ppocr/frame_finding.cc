@@ -49,12 +49,17 @@ bool thinOutline(const cv::Mat& stats, int label) {
   return stats.at<int>(label, cv::CC_STAT_AREA) <= kThickestStroke * 2 * (box.width + box.height);
 }
 
-/// The outline stays off the picture's edges: the borders of a cell cut out along them, or the
-/// colour around a filled shape, reach the edge; a frame drawn inside a picture has background
-/// beyond it.
-bool offTheEdges(const cv::Rect& box, const cv::Size& picture) {
-  return box.x > 0 && box.y > 0 && box.br().x < picture.width && box.br().y < picture.height;
+/// How many of the picture's four edges `box` reaches. An outline around a whole line stays off
+/// them all: the borders of a cell cut out along the edges, or the colour around a filled shape,
+/// reach every edge, and a frame drawn inside a picture has background beyond it.
+int edgesReached(const cv::Rect& box, const cv::Size& picture) {
+  return (box.x == 0) + (box.y == 0) + (box.br().x == picture.width) +
+         (box.br().y == picture.height);
 }
+
+/// A frame around one word of a line may reach up to two edges: the detector's box around a row
+/// of badges ends on their outlines, or cuts them, at its top, bottom or ends.
+constexpr int kEdgesAWordFrameReaches = 2;
 
 /// One line of text has ink in every row of its box: a box around two lines has a gap between
 /// them.
@@ -114,14 +119,16 @@ struct InkPieces {
   int count = 0;
 };
 
-/// Piece `outline` of `pieces` as a frame around text: a thin outline off the picture's edges
-/// whose convex inside holds one line of text. The text is all the other ink when `aroundAll`, and
-/// then none may lie outside; otherwise it is the ink inside. `strokes` receives the outline's
+/// Piece `outline` of `pieces` as a frame around text: a thin outline whose convex inside holds
+/// one line of text. The text is all the other ink when `aroundAll`, and then none may lie
+/// outside and the outline reaches none of the picture's edges; otherwise it is the ink inside,
+/// and the outline reaches at most kEdgesAWordFrameReaches. `strokes` receives the outline's
 /// pixels.
 std::optional<Frame> frameOf(const InkPieces& pieces, int outline, bool aroundAll,
                              cv::Mat& strokes) {
   const cv::Rect outlineBox = componentBox(pieces.stats, outline);
-  if (!thinOutline(pieces.stats, outline) || !offTheEdges(outlineBox, pieces.ink.size())) {
+  const int edges = edgesReached(outlineBox, pieces.ink.size());
+  if (!thinOutline(pieces.stats, outline) || edges > (aroundAll ? 0 : kEdgesAWordFrameReaches)) {
     return std::nullopt;
   }
   cv::Mat walls, text;

@@ -230,6 +230,21 @@ TEST(FrameFinding, FramesAroundSingleWordsArePaintedOver) {
          box({54, 3, 44, 22})(p);
        },
        1},
+      {"badges whose outlines the picture's top edge cuts along",
+       [&](cv::Mat& p) {
+         text(p, "EP", 10);
+         text(p, "4K", 50);
+       },
+       [&](cv::Mat& p) {
+         box({4, 0, 36, 25})(p);
+         box({44, 0, 36, 25})(p);
+       },
+       2},
+      {"a cell bordered along the picture's edges", [&](cv::Mat& p) { text(p, "NEW", 10); },
+       [&](cv::Mat& p) {
+         box({0, 0, 150, 28})(p);
+       },
+       0},
       {"an outline as tall as the text beside it: a character enclosing another",
        [&](cv::Mat& p) {
          cv::rectangle(p, cv::Rect(60, 12, 4, 4), ink, cv::FILLED);

@@ -170,45 +170,42 @@ bool holdsAnotherPiece(const cv::Mat& stats, int outer) {
 
 }  // namespace
 
-std::optional<Frame> findFrame(const cv::Mat& grey) {
+LineFrames findFrames(const cv::Mat& grey) {
   const InkPieces pieces(grey);
-  // The background, the outline and at least one piece of text.
-  if (pieces.count < 3) return std::nullopt;
+  LineFrames found;
+  // The background, an outline and at least one piece of text.
+  if (pieces.count < 3) return found;
   cv::Mat strokes;
-  return frameOf(pieces, widestComponent(pieces.stats), true, strokes);
-}
+  found.aroundLine = frameOf(pieces, widestComponent(pieces.stats), true, strokes);
+  if (found.aroundLine) return found;
 
-FramedWords findFramedWords(const cv::Mat& grey) {
-  const InkPieces pieces(grey);
-  FramedWords found;
   found.strokes = cv::Mat::zeros(grey.size(), CV_8U);
   int tallestFrame = 0;
-  cv::Mat strokes;
   for (int label = 1; label < pieces.count; ++label) {
     if (!holdsAnotherPiece(pieces.stats, label)) continue;
     const std::optional<Frame> frame = frameOf(pieces, label, false, strokes);
     if (!frame) continue;
-    found.frames.push_back(*frame);
+    found.aroundWords.push_back(*frame);
     found.strokes |= strokes;
     tallestFrame = std::max(tallestFrame, componentBox(pieces.stats, label).height);
   }
-  if (found.frames.empty()) return {};
+  if (found.aroundWords.empty()) return {};
   // A frame stands taller than the text outside it: a badge is drawn around text of the line's
   // size. A character that encloses another ("回", "国") is no taller than its neighbours.
   cv::Mat outside = pieces.ink.clone();
-  for (const Frame& frame : found.frames) outside(frame.inside).setTo(0);
+  for (const Frame& frame : found.aroundWords) outside(frame.inside).setTo(0);
   outside.setTo(0, found.strokes);
   const cv::Rect rest = cv::boundingRect(outside);
   if (!rest.empty() && rest.height >= tallestFrame) return {};
   return found;
 }
 
-void paintOverFrames(const FramedWords& words, cv::Mat& bgr, cv::Mat& grey) {
-  if (words.frames.empty()) return;
+void paintOverFrames(const LineFrames& frames, cv::Mat& bgr, cv::Mat& grey) {
+  if (frames.aroundWords.empty()) return;
   cv::Mat background;
   cv::compare(grey, cv::Scalar(commonestLevel(grey)), background, cv::CMP_EQ);
-  bgr.setTo(cv::mean(bgr, background), words.strokes);
-  grey.setTo(cv::mean(grey, background), words.strokes);
+  bgr.setTo(cv::mean(bgr, background), frames.strokes);
+  grey.setTo(cv::mean(grey, background), frames.strokes);
 }
 
 cv::Rect lineInsideFrame(const Frame& frame) {

@@ -113,7 +113,7 @@ TEST(FrameFinding, ShowsOnlyTheTextInsideAnOutline) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto [picture, plain] = drawn(c.scene);
-    const std::optional<Frame> frame = findFrame(picture);
+    const std::optional<Frame> frame = findFrames(picture).aroundLine;
     ASSERT_TRUE(frame.has_value());
     const cv::Rect shown = lineInsideFrame(*frame);
     // What the recogniser is shown holds no pixel of the outline and all of the text.
@@ -133,6 +133,8 @@ TEST(FrameFinding, LeavesTextThatIsNotFramedAsItIs) {
     const char* name;
     Scene scene;
     std::string text = "NEW";
+    /// Frames around single words: a frame with ink beside it is one.
+    std::size_t aroundWords = 0;
   } cases[] = {
       {"plain text", {}},
       {"underlined text",
@@ -170,7 +172,8 @@ TEST(FrameFinding, LeavesTextThatIsNotFramedAsItIs) {
           cv::rectangle(inner, cv::Rect(4, 3, 42, 22), colour, 1);
           cv::line(picture, {54, 8}, {54, 18}, colour, 2);
         }},
-       "HD"},
+       "HD",
+       1},
       {"a filled pill",
        {250, 245,
         [&](cv::Mat& picture) {
@@ -185,7 +188,9 @@ TEST(FrameFinding, LeavesTextThatIsNotFramedAsItIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(findFrame(drawn(c.scene, c.text).first), std::nullopt);
+    const LineFrames frames = findFrames(drawn(c.scene, c.text).first);
+    EXPECT_EQ(frames.aroundLine, std::nullopt);
+    EXPECT_EQ(frames.aroundWords.size(), c.aroundWords);
   }
 
   // A box around two lines of text.
@@ -193,7 +198,8 @@ TEST(FrameFinding, LeavesTextThatIsNotFramedAsItIs) {
   cv::rectangle(twoLines, cv::Rect(3, 2, 58, 36), colour, 1);
   cv::putText(twoLines, "NEW", {12, 17}, cv::FONT_HERSHEY_SIMPLEX, 0.42, colour, 1, cv::LINE_AA);
   cv::putText(twoLines, "HD", {12, 32}, cv::FONT_HERSHEY_SIMPLEX, 0.42, colour, 1, cv::LINE_AA);
-  EXPECT_EQ(findFrame(twoLines), std::nullopt);
+  EXPECT_EQ(findFrames(twoLines).aroundLine, std::nullopt);
+  EXPECT_TRUE(findFrames(twoLines).aroundWords.empty());
 }
 
 TEST(FrameFinding, FramesAroundSingleWordsArePaintedOver) {
@@ -261,11 +267,12 @@ TEST(FrameFinding, FramesAroundSingleWordsArePaintedOver) {
     c.words(plain);
     cv::Mat grey = plain.clone();
     c.frames(grey);
-    const FramedWords words = findFramedWords(grey);
-    EXPECT_EQ(words.frames.size(), c.found);
+    const LineFrames frames = findFrames(grey);
+    EXPECT_EQ(frames.aroundLine, std::nullopt);
+    EXPECT_EQ(frames.aroundWords.size(), c.found);
     cv::Mat bgr;
     cv::cvtColor(grey, bgr, cv::COLOR_GRAY2BGR);
-    paintOverFrames(words, bgr, grey);
+    paintOverFrames(frames, bgr, grey);
     if (c.found == 0) continue;
     EXPECT_EQ(cv::countNonZero(grey != plain), 0);
     cv::Mat blue;

@@ -44,8 +44,9 @@ void quietOpenCvOnce() {
 /// frames whose strokes it would read as characters: the inside of a frame around all the text, or
 /// else the whole picture, the frames around single words painted over with its background.
 cv::Rect shownToRecognizer(cv::Mat& bgr, cv::Mat& grey) {
-  if (const std::optional<Frame> frame = findFrame(grey)) return lineInsideFrame(*frame);
-  paintOverFrames(findFramedWords(grey), bgr, grey);
+  const LineFrames frames = findFrames(grey);
+  if (frames.aroundLine) return lineInsideFrame(*frames.aroundLine);
+  paintOverFrames(frames, bgr, grey);
   return cv::Rect(cv::Point(0, 0), grey.size());
 }
 

@@ -24,10 +24,14 @@ constexpr int kGapClosed = 1;
 /// The share of its convex hull an inside's outline covers at least: the pixel steps along a
 /// rounded corner take about a percent; a letter joined to the outline takes its own box.
 constexpr double kMinConvexShare = 0.95;
+/// A frame around one word of a line may reach up to two edges: the detector's box around a row
+/// of badges ends on their outlines, or cuts them, at its top, bottom or ends.
+constexpr int kEdgesAWordFrameReaches = 2;
+
 /// Level the outside of the frame is flooded with while its inside is looked for.
 constexpr std::uint8_t kOutside = 128;
 
-/// The labels' box of component `label` in the stats of cv::connectedComponentsWithStats.
+/// The box of component `label` in the stats of cv::connectedComponentsWithStats.
 cv::Rect componentBox(const cv::Mat& stats, int label) {
   return {stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
           stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT)};
@@ -56,10 +60,6 @@ int edgesReached(const cv::Rect& box, const cv::Size& picture) {
   return (box.x == 0) + (box.y == 0) + (box.br().x == picture.width) +
          (box.br().y == picture.height);
 }
-
-/// A frame around one word of a line may reach up to two edges: the detector's box around a row
-/// of badges ends on their outlines, or cuts them, at its top, bottom or ends.
-constexpr int kEdgesAWordFrameReaches = 2;
 
 /// One line of text has ink in every row of its box: a box around two lines has a gap between
 /// them.

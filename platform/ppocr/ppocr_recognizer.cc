@@ -12,6 +12,7 @@
 #include "base/language_tag.h"
 #include "platform/ppocr/bgr_picture.h"
 #include "platform/ppocr/detection_memory.h"
+#include "platform/ppocr/frame_finding.h"
 #include "platform/ppocr/ink_map.h"
 #include "platform/ppocr/line_finding.h"
 #include "platform/ppocr/line_ink.h"
@@ -37,6 +38,16 @@ void quietOpenCvOnce() {
     cv::redirectError([](int, const char*, const char*, const char*, int, void*) { return 0; });
     cv::setNumThreads(1);
   });
+}
+
+/// The part of the line picture `bgr` (`grey` its grey levels) the recogniser reads, without the
+/// frames whose strokes it would read as characters: the inside of a frame around all the text, or
+/// else the whole picture, the frames around single words painted over with its background.
+cv::Rect shownToRecognizer(cv::Mat& bgr, cv::Mat& grey) {
+  const LineFrames frames = findFrames(grey);
+  if (frames.aroundLine) return lineInsideFrame(*frames.aroundLine);
+  paintOverFrames(frames, bgr, grey);
+  return cv::Rect(cv::Point(0, 0), grey.size());
 }
 
 class ModelPipeline : public PpocrRecognizer {
@@ -123,7 +134,7 @@ Result<ObservationList> ModelPipeline::recognize(const Image& image, const Recog
 Result<LaidOutLine> ModelPipeline::readLine(const cv::Mat& rgba, const cv::Rect& box) {
   // The reading, the ink (measured against the line's own background) and the layout all come
   // from the pixels inside the box: those, with the box's shape, are the key.
-  const cv::Mat picture = bgrPicture(rgba(box));
+  cv::Mat picture = bgrPicture(rgba(box));
   std::optional<PixelKey> key;
   if (recentLines_.keepsAnything()) {
     key.emplace(picture.ptr<std::uint8_t>(0), 3 * static_cast<std::size_t>(box.width),
@@ -133,10 +144,12 @@ Result<LaidOutLine> ModelPipeline::readLine(const cv::Mat& rgba, const cv::Rect&
 
   cv::Mat grey;
   cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
-  const LineInk ink(grey, cv::Rect(cv::Point(0, 0), box.size()));
-  Result<LineReading> reading = readPieces(picture, ink);
+  const cv::Rect shown = shownToRecognizer(picture, grey);
+  const LineInk ink(grey, shown);
+  Result<LineReading> reading = readPieces(picture(shown), ink);
   if (!reading) return reading.error();
-  LaidOutLine line = layOutLine(*reading, models_.lineRecognizer().characters(), ink, box.height);
+  LaidOutLine line = layOutLine(*reading, models_.lineRecognizer().characters(), ink, shown.height);
+  for (PlacedGlyph& glyph : line.glyphs) glyph.box += shown.tl();
   if (key) {
     const std::size_t bytes =
         sizeof(LaidOutLine) + line.text.size() + line.glyphs.size() * sizeof(PlacedGlyph);

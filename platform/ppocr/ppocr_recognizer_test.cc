@@ -364,11 +364,14 @@ TEST(PpocrRecognizerTest, APollFindsLinesOnlyWhereThePictureChangedAndReadsLikeA
 }
 
 /// How a rendered line looks: its font and size, and whether it sits on a pill (a rounded shape
-/// of another colour reaching almost to the picture's edges, as tags are drawn).
+/// of another colour reaching almost to the picture's edges, as tags are drawn) or inside a thin
+/// outline of another colour (a badge, a key cap), square or with rounded corners of `frameRadius`.
 struct LineStyle {
   std::string font = "Sans";
   int pixels = 20;
   bool pill = false;
+  bool frame = false;
+  double frameRadius = 0;
 };
 
 /// One line of `text`, light on dark, drawn with 10 px of background around it.
@@ -396,6 +399,20 @@ Image renderedLine(const std::string& text, const LineStyle& style = {}) {
     cairo_close_path(drawing);
     cairo_set_source_rgb(drawing, 0.85, 0.5, 0.35);
     cairo_fill(drawing);
+  }
+  if (style.frame) {
+    // A 1 px line 4 px in from the picture's edges, on pixel centres.
+    const double left = 4.5, top = 4.5, right = width + 15.5, bottom = height + 15.5;
+    const double radius = style.frameRadius;
+    cairo_new_sub_path(drawing);
+    cairo_arc(drawing, right - radius, top + radius, radius, -M_PI / 2, 0);
+    cairo_arc(drawing, right - radius, bottom - radius, radius, 0, M_PI / 2);
+    cairo_arc(drawing, left + radius, bottom - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(drawing, left + radius, top + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(drawing);
+    cairo_set_line_width(drawing, 1);
+    cairo_set_source_rgb(drawing, 0.55, 0.55, 0.6);
+    cairo_stroke(drawing);
   }
   cairo_set_source_rgb(drawing, 0.9, 0.9, 0.9);
   cairo_move_to(drawing, 10, 10);
@@ -486,6 +503,28 @@ TEST(PpocrRecognizerTest, BracketsBesideChineseKeepTheFormTheirCellsShow) {
       ASSERT_EQ(observations->size(), 1u) << text;
       EXPECT_EQ(observations->at(0)->topCandidates(1).at(0)->string(), text) << pixels;
     }
+  }
+}
+
+TEST(PpocrRecognizerTest, ReadsCodesInOutlinedBoxesWithoutTheirFrame) {
+  struct Case {
+    std::string text;
+    LineStyle style;
+  } cases[] = {
+      {"NEW", {"Sans Bold", 13, false, true}}, {"HD", {"Sans Bold", 13, false, true, 3}},
+      {"FLAC", {"Sans", 14, false, true}},     {"Ctrl", {"Sans", 16, false, true, 4}},
+      {"24-bit", {"Serif", 15, false, true}},
+  };
+  for (const Case& c : cases) {
+    const Image image = renderedLine(c.text, c.style);
+    Result<ObservationList> observations = sharedRecognizer().recognize(image, kAccurate);
+    ASSERT_TRUE(observations.ok()) << observations.error().text();
+    ASSERT_EQ(observations->size(), 1u) << c.text;
+    EXPECT_EQ(observations->at(0)->topCandidates(1).at(0)->string(), c.text);
+    // The line's box is the text's, inside the frame's strokes.
+    const NormalizedRect box = observations->at(0)->boundingBox();
+    EXPECT_GT(box.x * image.width(), 5) << c.text;
+    EXPECT_LT((box.x + box.width) * image.width(), image.width() - 5) << c.text;
   }
 }
 

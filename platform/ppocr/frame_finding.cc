@@ -5,11 +5,24 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ppocr/glyph_text.h"
 #include "platform/ppocr/ink_mask.h"
 #include "platform/ppocr/line_finding.h"
 
 namespace wintext {
 namespace {
+
+/// The confidence from which the inside of a frame read as Latin letters or digits is a code, not
+/// the inner strokes of an enclosing CJK character: a lone "回" inside reads as "D" or "R" with
+/// 0.47 to 0.65, codes in badges ("HD", "LP", "E") with 0.9 and more.
+constexpr float kFramedCodeConfidence = 0.9F;
+
+/// The number of characters in UTF-8 `text`: its bytes other than continuation bytes.
+std::size_t characterCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
 
 /// Ink for finding a frame is anything a tenth of the way to the strongest stroke: an outline is
 /// often drawn fainter than its text (a dim box around bright letters), and its anti-aliased
@@ -210,6 +223,16 @@ void paintOverFrames(const LineFrames& frames, cv::Mat& bgr, cv::Mat& grey) {
 
 cv::Rect lineInsideFrame(const Frame& frame) {
   return lineBoxAroundInk(frame.text - frame.inside.tl(), frame.inside.size()) + frame.inside.tl();
+}
+
+bool readsInsideFrame(const std::string& inside, float insideConfidence, const std::string& whole) {
+  const bool wholeIsOneCjkCharacter =
+      !whole.empty() && kindOf(whole) == GlyphKind::kWideLetter && characterCount(whole) == 1;
+  if (!wholeIsOneCjkCharacter) return true;
+  const bool insideIsCode = std::any_of(inside.begin(), inside.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+  return insideIsCode && insideConfidence >= kFramedCodeConfidence;
 }
 
 }  // namespace wintext

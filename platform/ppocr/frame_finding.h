@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace wintext {
@@ -44,6 +45,15 @@ LineFrames findFrames(const cv::Mat& grey);
 /// Paints the strokes of the frames around words in `bgr` (8-bit, 3 channels) and its grey levels
 /// `grey` with the colour of the picture's background, so that what is left is the text.
 void paintOverFrames(const LineFrames& frames, cv::Mat& bgr, cv::Mat& grey);
+
+/// Whether a line with a frame around all its text reads as what is inside the frame (`inside`,
+/// read with mean confidence `insideConfidence`) rather than as the whole picture read frame and
+/// all (`whole`). A character that encloses others ("回", "国", "图") has the shape of a frame
+/// around its inner strokes, which read as another character or as nothing ("口", "玉", ""), while
+/// the whole reads as the one CJK character it is; a badge's inside reads as a code of Latin
+/// letters or digits, confidently, where its whole may read as one CJK character too ("HD" as
+/// "周"). So the inside wins unless the whole is one CJK character and the inside is no such code.
+bool readsInsideFrame(const std::string& inside, float insideConfidence, const std::string& whole);
 
 /// The box to read a framed line in, in the line picture's pixels: the text grown by the margins a
 /// line box leaves around its ink, kept inside the frame.

@@ -281,5 +281,30 @@ TEST(FrameFinding, FramesAroundSingleWordsArePaintedOver) {
   }
 }
 
+TEST(FrameFinding, TheInsideOfAFrameIsReadUnlessTheWholeIsOneEnclosingCharacter) {
+  const struct {
+    std::string inside;
+    float confidence;
+    std::string whole;
+    bool insideWins;
+  } cases[] = {
+      // Badges: the frame read as brackets, as nothing, or with the code as one CJK character.
+      {"NEW", 0.99F, "[NEW", true},
+      {"4K", 0.95F, "", true},
+      {"HD", 0.97F, "周", true},
+      {"E", 0.93F, "回", true},
+      {"会员", 0.9F, "[会员]", true},
+      // An enclosing character alone: its inner strokes read as another character, as nothing,
+      // or as an unsure letter.
+      {"玉", 0.99F, "国", false},
+      {"", 0.0F, "回", false},
+      {"D", 0.47F, "回", false},
+      {"□", 0.93F, "回", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readsInsideFrame(c.inside, c.confidence, c.whole), c.insideWins) << c.inside;
+  }
+}
+
 }  // namespace
 }  // namespace wintext

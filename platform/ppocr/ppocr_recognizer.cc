@@ -40,14 +40,21 @@ void quietOpenCvOnce() {
   });
 }
 
+/// The part of a line picture the recogniser reads.
+struct ShownPart {
+  cv::Rect box;
+  /// The part is the inside of a frame around all the line's text.
+  bool insideFrame = false;
+};
+
 /// The part of the line picture `bgr` (`grey` its grey levels) the recogniser reads, without the
 /// frames whose strokes it would read as characters: the inside of a frame around all the text, or
 /// else the whole picture, the frames around single words painted over with its background.
-cv::Rect shownToRecognizer(cv::Mat& bgr, cv::Mat& grey) {
+ShownPart shownToRecognizer(cv::Mat& bgr, cv::Mat& grey) {
   const LineFrames frames = findFrames(grey);
-  if (frames.aroundLine) return lineInsideFrame(*frames.aroundLine);
+  if (frames.aroundLine) return {lineInsideFrame(*frames.aroundLine), true};
   paintOverFrames(frames, bgr, grey);
-  return cv::Rect(cv::Point(0, 0), grey.size());
+  return {cv::Rect(cv::Point(0, 0), grey.size()), false};
 }
 
 class ModelPipeline : public PpocrRecognizer {
@@ -71,6 +78,9 @@ class ModelPipeline : public PpocrRecognizer {
   Result<std::vector<cv::Rect>> detectLines(const cv::Mat& rgba);
   /// The line at `box` of the picture, read or remembered.
   Result<LaidOutLine> readLine(const cv::Mat& rgba, const cv::Rect& box);
+  /// The reading of `part` of a line picture (`bgr`, and `grey` its grey levels), its glyph boxes
+  /// in the whole picture's pixels.
+  Result<LaidOutLine> readPart(const cv::Mat& bgr, const cv::Mat& grey, const cv::Rect& part);
   /// What the recogniser reads in the line picture `bgr`: piece by piece when the line is too long
   /// to be read whole, the pieces' characters put where they are in the whole line.
   Result<LineReading> readPieces(const cv::Mat& bgr, const LineInk& ink);
@@ -144,17 +154,30 @@ Result<LaidOutLine> ModelPipeline::readLine(const cv::Mat& rgba, const cv::Rect&
 
   cv::Mat grey;
   cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
-  const cv::Rect shown = shownToRecognizer(picture, grey);
-  const LineInk ink(grey, shown);
-  Result<LineReading> reading = readPieces(picture(shown), ink);
-  if (!reading) return reading.error();
-  LaidOutLine line = layOutLine(*reading, models_.lineRecognizer().characters(), ink, shown.height);
-  for (PlacedGlyph& glyph : line.glyphs) glyph.box += shown.tl();
+  const ShownPart shown = shownToRecognizer(picture, grey);
+  Result<LaidOutLine> read = readPart(picture, grey, shown.box);
+  if (!read) return read.error();
+  if (shown.insideFrame) {
+    Result<LaidOutLine> whole = readPart(picture, grey, cv::Rect(cv::Point(0, 0), box.size()));
+    if (!whole) return whole.error();
+    if (!readsInsideFrame(read->text, read->confidence, whole->text)) read = std::move(whole);
+  }
+  LaidOutLine line = std::move(*read);
   if (key) {
     const std::size_t bytes =
         sizeof(LaidOutLine) + line.text.size() + line.glyphs.size() * sizeof(PlacedGlyph);
     recentLines_.store(std::move(*key), line, bytes);
   }
+  return line;
+}
+
+Result<LaidOutLine> ModelPipeline::readPart(const cv::Mat& bgr, const cv::Mat& grey,
+                                            const cv::Rect& part) {
+  const LineInk ink(grey, part);
+  Result<LineReading> reading = readPieces(bgr(part), ink);
+  if (!reading) return reading.error();
+  LaidOutLine line = layOutLine(*reading, models_.lineRecognizer().characters(), ink, part.height);
+  for (PlacedGlyph& glyph : line.glyphs) glyph.box += part.tl();
   return line;
 }
 

@@ -528,6 +528,19 @@ TEST(PpocrRecognizerTest, ReadsCodesInOutlinedBoxesWithoutTheirFrame) {
   }
 }
 
+TEST(PpocrRecognizerTest, ALoneCharacterThatEnclosesOthersIsNoFrame) {
+  // Its outer strokes have a frame's shape around its inner ones ("回" around "口").
+  for (const std::string text : {"回", "国"}) {
+    for (const int pixels : {20, 28}) {
+      Result<ObservationList> observations =
+          sharedRecognizer().recognize(renderedLine(text, {"Sans", pixels}), kAccurate);
+      ASSERT_TRUE(observations.ok()) << observations.error().text();
+      ASSERT_EQ(observations->size(), 1u) << text << " " << pixels;
+      EXPECT_EQ(observations->at(0)->topCandidates(1).at(0)->string(), text) << pixels;
+    }
+  }
+}
+
 /// A dark picture of `size` showing each text in 28 px Sans at its position (the top-left corner of
 /// its layout box), drawn as the test windows draw their scenes.
 Image renderedTexts(const cv::Size& size,

@@ -5,29 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/glyph_line.h"
+
 namespace wintext {
 namespace {
 
 constexpr double kEm = 100;  // pixels: every gap below a whole number of them
 
-/// A character as glyph text wrote it (brackets by what they hold) and the gap between its ink and
-/// the ink before it, in ems.
-struct Placed {
-  std::string text;
-  double gapEms = 0;
-};
+using testing::Placed;
 
-/// The line's text once its brackets are set: glyphs 10 px wide, `gapEms` apart.
+/// The line's text once its brackets are set (brackets given as glyph text writes them, by what
+/// they hold): glyphs 10 px wide, `gapEms` apart.
 std::string withBrackets(const std::vector<Placed>& line) {
-  std::vector<Glyph> glyphs;
-  std::vector<InkSpan> spans;
-  int x = 0;
-  for (const Placed& placed : line) {
-    x += static_cast<int>(placed.gapEms * kEm + 0.5);
-    glyphs.push_back({placed.text, kindOf(placed.text), false, 1, 0, 0});
-    spans.push_back({x, x + 10});
-    x += 10;
-  }
+  const auto [glyphs, spans] = testing::glyphLine(line, kEm);
   std::string text;
   for (const Glyph& glyph : withBracketsSetByTheirCells(glyphs, spans, kEm)) text += glyph.text;
   return text;

@@ -5,29 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/glyph_line.h"
+
 namespace wintext {
 namespace {
 
 constexpr double kEm = 100;  // pixels: every gap below a whole number of them
 
-/// A character and the gap between its ink and the ink before it, in ems.
-struct Placed {
-  std::string text;
-  double gapEms = 0;
-  bool spaceRead = false;
-};
+using testing::Placed;
 
 /// The line's text with the spaces wordSpaces() sets: glyphs 10 px wide, `gapEms` apart.
 std::string spaced(const std::vector<Placed>& line) {
-  std::vector<Glyph> glyphs;
-  std::vector<InkSpan> spans;
-  int x = 0;
-  for (const Placed& placed : line) {
-    x += static_cast<int>(placed.gapEms * kEm + 0.5);
-    glyphs.push_back({placed.text, kindOf(placed.text), placed.spaceRead, 1, 0, 0});
-    spans.push_back({x, x + 10});
-    x += 10;
-  }
+  const auto [glyphs, spans] = testing::glyphLine(line, kEm);
   const std::vector<bool> spaces = wordSpaces(glyphs, spans, kEm);
   std::string text;
   for (std::size_t i = 0; i < glyphs.size(); ++i) text += (spaces[i] ? " " : "") + glyphs[i].text;

@@ -45,8 +45,9 @@ nlohmann::json lineEvidence(wintext::LineRecognizer& recognizer, const cv::Mat& 
   const double inkHeight = rows ? rows->second - rows->first : box.height;
   const double em = wintext::emHeight(glyphs, inkHeight);
   const std::vector<bool> spaces = wintext::wordSpaces(glyphs, spans, em);
+  const std::vector<double> gaps = wintext::gapsInEms(spans, em);
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    const double gap = i == 0 ? 0 : std::max(0, spans[i].left - spans[i - 1].right) / em;
+    const double gap = gaps[i];
     glyphsOut.push_back({{"t", glyphs[i].text},
                          {"kind", static_cast<int>(glyphs[i].kind)},
                          {"spaceRead", glyphs[i].spaceRead},

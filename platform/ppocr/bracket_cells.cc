@@ -1,6 +1,5 @@
 #include "platform/ppocr/bracket_cells.h"
 
-#include <algorithm>
 #include <cstddef>
 
 namespace wintext {
@@ -15,28 +14,11 @@ namespace {
 /// fewest).
 constexpr double kFullWidthBracketSpace = 0.5;
 
-bool isOpeningBracket(const Glyph& glyph) {
-  return glyph.text == "(" || glyph.text == "\uFF08";
-}
-bool isClosingBracket(const Glyph& glyph) {
-  return glyph.text == ")" || glyph.text == "\uFF09";
-}
-
-void setForm(Glyph& bracket, bool fullWidth) {
-  const bool opening = isOpeningBracket(bracket);
-  bracket.text = fullWidth ? (opening ? "\uFF08" : "\uFF09") : (opening ? "(" : ")");
-  bracket.kind = fullWidth ? GlyphKind::kWidePunctuation : GlyphKind::kLatin;
-}
-
-/// The empty ink between the spans at `left` and `right` (neighbours), in ems.
-double gapEms(const std::vector<InkSpan>& spans, std::size_t left, std::size_t right, double em) {
-  return std::max(0, spans[right].left - spans[left].right) / std::max(1.0, em);
-}
-
 }  // namespace
 
 std::vector<Glyph> withBracketsSetByTheirCells(std::vector<Glyph> glyphs,
                                                const std::vector<InkSpan>& spans, double em) {
+  const std::vector<double> gaps = gapsInEms(spans, em);
   for (std::size_t open = 1; open < glyphs.size(); ++open) {
     if (!isOpeningBracket(glyphs[open])) continue;
     // Glyph text wrote a pair holding Chinese full-width: Chinese text ("晚风（现场版）"). Only
@@ -46,14 +28,14 @@ std::vector<Glyph> withBracketsSetByTheirCells(std::vector<Glyph> glyphs,
         glyphs[open].kind == GlyphKind::kWidePunctuation) {
       continue;
     }
-    double space = gapEms(spans, open - 1, open, em);
-    if (open + 1 < glyphs.size()) space += gapEms(spans, open, open + 1, em);
+    double space = gaps[open];
+    if (open + 1 < glyphs.size()) space += gaps[open + 1];
     const bool fullWidth = space >= kFullWidthBracketSpace;
-    setForm(glyphs[open], fullWidth);
+    setBracketForm(glyphs[open], fullWidth);
     // Its partner: the first closing bracket before another opening one.
     for (std::size_t i = open + 1; i < glyphs.size() && !isOpeningBracket(glyphs[i]); ++i) {
       if (isClosingBracket(glyphs[i])) {
-        setForm(glyphs[i], fullWidth);
+        setBracketForm(glyphs[i], fullWidth);
         break;
       }
     }

@@ -41,19 +41,6 @@ std::optional<std::string> foldedFullWidth(const std::string& text) {
   return std::string(1, ascii);
 }
 
-bool isOpening(const std::string& text) {
-  return text == "(" || text == "\uFF08";
-}
-bool isClosing(const std::string& text) {
-  return text == ")" || text == "\uFF09";
-}
-
-void setBracket(Glyph& bracket, bool wide) {
-  const bool opening = isOpening(bracket.text);
-  bracket.text = wide ? (opening ? "\uFF08" : "\uFF09") : (opening ? "(" : ")");
-  bracket.kind = wide ? GlyphKind::kWidePunctuation : GlyphKind::kLatin;
-}
-
 bool isWideLetter(const Glyph& glyph) {
   return glyph.kind == GlyphKind::kWideLetter;
 }
@@ -63,22 +50,22 @@ void matchBracketsToContent(std::vector<Glyph>& glyphs) {
   const std::size_t none = glyphs.size();
   std::size_t open = none;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    if (isOpening(glyphs[i].text)) {
-      if (open != none) setBracket(glyphs[open], isWideLetter(glyphs[open + 1]));
+    if (isOpeningBracket(glyphs[i])) {
+      if (open != none) setBracketForm(glyphs[open], isWideLetter(glyphs[open + 1]));
       open = i;
-    } else if (isClosing(glyphs[i].text)) {
+    } else if (isClosingBracket(glyphs[i])) {
       if (open != none) {
         const bool wide = std::any_of(glyphs.begin() + open + 1, glyphs.begin() + i, isWideLetter);
-        setBracket(glyphs[open], wide);
-        setBracket(glyphs[i], wide);
+        setBracketForm(glyphs[open], wide);
+        setBracketForm(glyphs[i], wide);
         open = none;
       } else {
-        setBracket(glyphs[i], i > 0 && isWideLetter(glyphs[i - 1]));
+        setBracketForm(glyphs[i], i > 0 && isWideLetter(glyphs[i - 1]));
       }
     }
   }
   if (open != none) {
-    setBracket(glyphs[open], open + 1 < glyphs.size() && isWideLetter(glyphs[open + 1]));
+    setBracketForm(glyphs[open], open + 1 < glyphs.size() && isWideLetter(glyphs[open + 1]));
   }
 }
 
@@ -127,6 +114,20 @@ bool isLowerConsonant(const Glyph& glyph) {
 constexpr std::size_t kFewestLettersForCapitalI = 3;
 
 }  // namespace
+
+bool isOpeningBracket(const Glyph& glyph) {
+  return glyph.text == "(" || glyph.text == "\uFF08";
+}
+
+bool isClosingBracket(const Glyph& glyph) {
+  return glyph.text == ")" || glyph.text == "\uFF09";
+}
+
+void setBracketForm(Glyph& bracket, bool fullWidth) {
+  const bool opening = isOpeningBracket(bracket);
+  bracket.text = fullWidth ? (opening ? "\uFF08" : "\uFF09") : (opening ? "(" : ")");
+  bracket.kind = fullWidth ? GlyphKind::kWidePunctuation : GlyphKind::kLatin;
+}
 
 std::vector<Glyph> withCapitalIAtWordStarts(std::vector<Glyph> glyphs,
                                             const std::vector<bool>& spaces) {

@@ -58,6 +58,13 @@ std::vector<Glyph> glyphTextOf(const LineReading& reading, const CharacterSet& c
 std::vector<Glyph> withCapitalIAtWordStarts(std::vector<Glyph> glyphs,
                                             const std::vector<bool>& spaces);
 
+/// True for a round bracket, ASCII or full-width, that opens; and one that closes.
+bool isOpeningBracket(const Glyph& glyph);
+bool isClosingBracket(const Glyph& glyph);
+
+/// Writes the round bracket `bracket` full-width ("（", "）": wide punctuation) or in ASCII.
+void setBracketForm(Glyph& bracket, bool fullWidth);
+
 /// The kind of the character at the start of `text` (UTF-8).
 GlyphKind kindOf(const std::string& text);
 

@@ -86,4 +86,12 @@ std::vector<InkSpan> snapToInk(const std::vector<Glyph>& glyphs, const LineInk& 
   return spans;
 }
 
+std::vector<double> gapsInEms(const std::vector<InkSpan>& spans, double em) {
+  std::vector<double> gaps(spans.size(), 0);
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    gaps[i] = std::max(0, spans[i].left - spans[i - 1].right) / std::max(1.0, em);
+  }
+  return gaps;
+}
+
 }  // namespace wintext

@@ -15,6 +15,10 @@ struct InkSpan {
   bool operator==(const InkSpan&) const = default;
 };
 
+/// The empty ink before each span, from the span before it, in ems of `em` pixels: one entry per
+/// span, 0 for the first and where the ink touches.
+std::vector<double> gapsInEms(const std::vector<InkSpan>& spans, double em);
+
 /// Snaps each glyph to its ink. The recogniser places characters only roughly (its time steps sit
 /// a few pixels inside the glyph), so each glyph takes the ink between the gaps that separate it
 /// from its neighbours: the ink-free run between two glyphs' step centres nearest their middle, or

@@ -309,10 +309,7 @@ double emHeight(const std::vector<Glyph>& glyphs, double inkHeight) {
 
 std::vector<bool> wordSpaces(const std::vector<Glyph>& glyphs, const std::vector<InkSpan>& spans,
                              double em) {
-  std::vector<double> gaps(glyphs.size(), 0);
-  for (std::size_t i = 1; i < glyphs.size(); ++i) {
-    gaps[i] = std::max(0, spans[i].left - spans[i - 1].right) / std::max(1.0, em);
-  }
+  const std::vector<double> gaps = gapsInEms(spans, em);
   const double usual = usualGap(glyphs, gaps);
   const std::optional<double> usualCjk = usualCjkGap(glyphs, gaps);
   std::vector<bool> spaces(glyphs.size(), false);

@@ -225,14 +225,17 @@ cv::Rect lineInsideFrame(const Frame& frame) {
   return lineBoxAroundInk(frame.text - frame.inside.tl(), frame.inside.size()) + frame.inside.tl();
 }
 
+bool readsAsFramedCode(const std::string& inside, float insideConfidence) {
+  const bool code = std::any_of(inside.begin(), inside.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+  return code && insideConfidence >= kFramedCodeConfidence;
+}
+
 bool readsInsideFrame(const std::string& inside, float insideConfidence, const std::string& whole) {
   const bool wholeIsOneCjkCharacter =
       !whole.empty() && kindOf(whole) == GlyphKind::kWideLetter && characterCount(whole) == 1;
-  if (!wholeIsOneCjkCharacter) return true;
-  const bool insideIsCode = std::any_of(inside.begin(), inside.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  });
-  return insideIsCode && insideConfidence >= kFramedCodeConfidence;
+  return !wholeIsOneCjkCharacter || readsAsFramedCode(inside, insideConfidence);
 }
 
 }  // namespace wintext

@@ -55,6 +55,10 @@ void paintOverFrames(const LineFrames& frames, cv::Mat& bgr, cv::Mat& grey);
 /// "周"). So the inside wins unless the whole is one CJK character and the inside is no such code.
 bool readsInsideFrame(const std::string& inside, float insideConfidence, const std::string& whole);
 
+/// Whether the inside of a frame around all of a line's text reads as a badge's code (see
+/// readsInsideFrame), which settles the line without reading the whole picture.
+bool readsAsFramedCode(const std::string& inside, float insideConfidence);
+
 /// The box to read a framed line in, in the line picture's pixels: the text grown by the margins a
 /// line box leaves around its ink, kept inside the frame.
 cv::Rect lineInsideFrame(const Frame& frame);

@@ -157,7 +157,8 @@ Result<LaidOutLine> ModelPipeline::readLine(const cv::Mat& rgba, const cv::Rect&
   const ShownPart shown = shownToRecognizer(picture, grey);
   Result<LaidOutLine> read = readPart(picture, grey, shown.box);
   if (!read) return read.error();
-  if (shown.insideFrame) {
+  // A badge's code settles it; anything else may be a character that encloses others.
+  if (shown.insideFrame && !readsAsFramedCode(read->text, read->confidence)) {
     Result<LaidOutLine> whole = readPart(picture, grey, cv::Rect(cv::Point(0, 0), box.size()));
     if (!whole) return whole.error();
     if (!readsInsideFrame(read->text, read->confidence, whole->text)) read = std::move(whole);

@@ -37,10 +37,21 @@ int firstLargest(const float* values, int count) {
   return static_cast<int>(std::find(values, values + count, largest) - values);
 }
 
+/// The best class of `row` other than the blank and `excluded`; 0 when there is none.
+int bestOtherThan(const float* row, int classes, int excluded) {
+  int best = 0;
+  for (int c = 1; c < classes; ++c) {
+    if (c != excluded && !std::isnan(row[c]) && (best == 0 || row[c] > row[best])) best = c;
+  }
+  return best;
+}
+
 }  // namespace
 
 std::vector<DecodedCharacter> decodeGreedy(const float* probabilities, int steps, int classes) {
   std::vector<DecodedCharacter> characters;
+  // The step where each character's class peaked, where its runner-up is read.
+  std::vector<int> peakSteps;
   int previous = 0;
   for (int step = 0; step < steps; ++step) {
     const float* row = probabilities + static_cast<long>(step) * classes;
@@ -48,11 +59,21 @@ std::vector<DecodedCharacter> decodeGreedy(const float* probabilities, int steps
     if (best != 0 && best == previous) {
       DecodedCharacter& current = characters.back();
       current.lastStep = step;
-      current.probability = std::max(current.probability, row[best]);
+      if (row[best] > current.probability) {
+        current.probability = row[best];
+        peakSteps.back() = step;
+      }
     } else if (best != 0) {
       characters.push_back({best, step, step, row[best]});
+      peakSteps.push_back(step);
     }
     previous = best;
+  }
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const float* row = probabilities + static_cast<long>(peakSteps[i]) * classes;
+    DecodedCharacter& character = characters[i];
+    character.runnerUpIndex = bestOtherThan(row, classes, character.classIndex);
+    if (character.runnerUpIndex != 0) character.runnerUpProbability = row[character.runnerUpIndex];
   }
   return characters;
 }

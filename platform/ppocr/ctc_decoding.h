@@ -13,12 +13,17 @@ struct DecodedCharacter {
   int lastStep = 0;
   /// The highest probability the class had over the run, 0 to 1.
   float probability = 0;
+  /// The class the model rated next at the step where `probability` was reached, the blank aside,
+  /// and its probability there: what the character looked like besides ("O" beside "0"). 0 when
+  /// there is no other class.
+  int runnerUpIndex = 0;
+  float runnerUpProbability = 0;
 };
 
 /// Greedy CTC decoding of `steps` × `classes` probabilities (row-major, one row per time step; the
 /// recognition model's output after its softmax): the best class of each step, runs of one class
 /// collapsed into one character, the blank class 0 dropped. A blank between two runs of one class
-/// keeps them two characters ("ll").
+/// keeps them two characters ("ll"). Each character carries its runner-up.
 std::vector<DecodedCharacter> decodeGreedy(const float* probabilities, int steps, int classes);
 
 }  // namespace wintext

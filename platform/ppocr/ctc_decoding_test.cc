@@ -49,6 +49,30 @@ TEST(DecodeGreedy, ARunTakesTheProbabilityOfItsSurestStep) {
   EXPECT_NEAR(decoded[0].probability, 0.97f, 1e-5);
 }
 
+TEST(DecodeGreedy, TheRunnerUpIsTheNextClassAtTheSurestStepBlankAside) {
+  // "0" over two steps: at the first "O" is next, at the surer second the blank is, then "o".
+  constexpr int kClasses = 6;
+  constexpr int kZero = 1, kCapitalO = 2, kSmallO = 3;
+  std::vector<float> table(2 * kClasses, 0.0f);
+  table[kZero] = 0.6f;
+  table[kCapitalO] = 0.3f;
+  table[0] = 0.1f;
+  table[kClasses + kZero] = 0.8f;
+  table[kClasses + 0] = 0.15f;
+  table[kClasses + kSmallO] = 0.05f;
+  const std::vector<DecodedCharacter> decoded = decodeGreedy(table.data(), 2, kClasses);
+  ASSERT_EQ(decoded.size(), 1u);
+  EXPECT_EQ(decoded[0].runnerUpIndex, kSmallO);
+  EXPECT_NEAR(decoded[0].runnerUpProbability, 0.05f, 1e-6);
+
+  // A model of one class besides the blank has no runner-up.
+  const std::vector<float> lone = {0.1f, 0.9f};
+  const std::vector<DecodedCharacter> alone = decodeGreedy(lone.data(), 1, 2);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].runnerUpIndex, 0);
+  EXPECT_EQ(alone[0].runnerUpProbability, 0.0f);
+}
+
 TEST(DecodeGreedy, NothingFromBlanksOrNoSteps) {
   const std::vector<float> blanks = stepsWinning({0, 0, 0}, 4);
   EXPECT_TRUE(decodeGreedy(blanks.data(), 3, 4).empty());

@@ -177,6 +177,11 @@ std::vector<Glyph> glyphTextOf(const LineReading& reading, const CharacterSet& c
     glyph.kind = kindOf(glyph.text);
     glyph.spaceRead = spaceRead && !glyphs.empty();
     glyph.probability = character.probability;
+    if (character.runnerUpIndex != 0 && !characters.isSpace(character.runnerUpIndex)) {
+      const std::string& runnerUp = characters.text(character.runnerUpIndex);
+      glyph.runnerUp = foldedFullWidth(runnerUp).value_or(runnerUp);
+      glyph.runnerUpProbability = character.runnerUpProbability;
+    }
     glyph.stepLeft = character.firstStep * reading.stepWidth;
     glyph.stepRight = (character.lastStep + 1) * reading.stepWidth;
     glyphs.push_back(std::move(glyph));

@@ -36,6 +36,10 @@ struct Glyph {
   /// The pixels of the line picture the recogniser's time steps for it cover: [left, right).
   double stepLeft = 0;
   double stepRight = 0;
+  /// The character the recogniser rated next for it (written as `text` is, empty when none or a
+  /// space), and its probability.
+  std::string runnerUp = {};
+  float runnerUpProbability = 0;
 
   double centre() const { return (stepLeft + stepRight) / 2; }
 };

@@ -5,6 +5,7 @@
 #include "platform/ppocr/bracket_cells.h"
 #include "platform/ppocr/glyph_text.h"
 #include "platform/ppocr/ink_snapping.h"
+#include "platform/ppocr/lookalike_characters.h"
 #include "platform/ppocr/word_spacing.h"
 
 namespace wintext {
@@ -25,6 +26,7 @@ LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& character
   const std::vector<bool> spaces = wordSpaces(glyphs, spans, em);
   // Which letter an "l" or "I" is can be told only once the words are known.
   glyphs = withCapitalIAtWordStarts(std::move(glyphs), spaces);
+  glyphs = withLookalikesFittingTheirWords(std::move(glyphs), spaces);
 
   float probabilitySum = 0;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {

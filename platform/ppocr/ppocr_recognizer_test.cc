@@ -103,6 +103,8 @@ TEST(PpocrRecognizerTest, ReadsFixturesWithLineAndWordBoxesOnTheInk) {
       // A date's comma is a word space, a thousands separator none.
       {"figures.png", 1, {"Aug.", "9,", "2024", "at", "12,500", "plays"}},
       {"figures@2x.png", 2, {"Aug.", "9,", "2024", "at", "12,500", "plays"}},
+      // The "O" of "Oct" is read as a zero first, with the letter beside it.
+      {"lookalikes@2x.png", 2, {"Released", "Oct", "19,", "2008"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);

@@ -1,5 +1,6 @@
 // The PP-OCR post-processing after the nets: a probability matrix of any shape and values
-// decoded, its characters given text, snapped to ink of any shape and spaced. Every character's box
+// decoded, its characters given text, snapped to ink of any shape, spaced and settled by their
+// words. Every character's box
 // must lie inside the line picture, every byte range inside the text, in order and on the glyph's
 // own text.
 
@@ -15,10 +16,10 @@
 
 namespace {
 
-/// Characters of every kind the spacing and bracket rules tell apart.
-const std::vector<std::string> kCharacters = {"a",  "g",  "T",  "l",  "0",  "7",  ".",  ":",
-                                              "-",  "+",  "%",  "(",  ")",  "&",  "东", "京",
-                                              "（", "）", "，", "Ｂ", "－", "８", "é",  "?"};
+/// Characters of every kind the spacing, bracket and lookalike rules tell apart.
+const std::vector<std::string> kCharacters = {
+    "a", "g", "T", "l", "L",  "I",  "O",  "o",  "0",  "1",  "7",  ".",  ":", "-", "+",
+    "%", "(", ")", "&", "东", "京", "（", "）", "，", "Ｂ", "－", "８", "é", "?"};
 
 }  // namespace
 

@@ -31,7 +31,8 @@ struct LaidOutLine {
 
 /// Turns what the recogniser read in a line picture into the line's text and character boxes: the
 /// glyphs' text (glyph_text.h), each snapped to its ink (ink_snapping.h), spaces set between them
-/// (word_spacing.h), then the "I"s read as "l" at word starts (glyph_text.h). `lineHeight` is the
+/// (word_spacing.h), then the "I"s read as "l" at word starts (glyph_text.h) and the characters
+/// fonts draw alike settled by their words (lookalike_characters.h). `lineHeight` is the
 /// line picture's height.
 LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& characters,
                        const LineInk& ink, int lineHeight);

@@ -16,6 +16,16 @@ constexpr int kBlankRange = 32;
 /// margin of another colour around a badge, or the soft edge of the badge itself, is not taken for
 /// text.
 constexpr double kTextInkShare = 0.5;
+/// Fainter strokes at a line's ends (the thin anti-aliased bar of a leading minus on a light
+/// background reaches 0.38 of the digits' contrast in corpus 4) count as the line's ink from this
+/// share on...
+constexpr double kFaintInkShare = 0.25;
+/// ...when they lie within the line's rows and no further from its ink than this many line heights:
+/// a frame's or a rule's fainter sides reach above or below the text.
+constexpr double kFaintInkReach = 1.0;
+/// Fainter pieces smaller than this many pixels (their box) are the anti-aliased fringes of the
+/// line's own strokes.
+constexpr int kFaintStrokeArea = 4;
 /// A band of ink lower than this is not taken for a line of text on its own.
 constexpr int kMinLineHeight = 6;
 /// Ink covering more than this share of its box is a filled shape with text on it, not text (a bold
@@ -71,6 +81,32 @@ std::vector<int> inkPerColumn(const cv::Mat& mask) {
   return counts;
 }
 
+/// `box`, the ink of one line, widened to the fainter strokes at its ends (kFaintInkShare) that lie
+/// within its rows.
+cv::Rect withFaintEnds(const cv::Mat& grey, const cv::Rect& box) {
+  const cv::Mat faint = inkAgainst(grey, commonestLevel(grey), kFaintInkShare);
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(faint, labels, stats, centroids, 8);
+  const int reach = static_cast<int>(kFaintInkReach * box.height);
+  cv::Rect widened = box;
+  // A stroke beside one taken in is taken next: a few rounds settle any line.
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (int label = 1; label < count; ++label) {
+      const cv::Rect piece(
+          stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
+          stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
+      const bool withinRows = piece.y >= box.y && piece.br().y <= box.br().y;
+      const bool before = piece.br().x <= widened.x && piece.br().x >= widened.x - reach;
+      const bool after = piece.x >= widened.br().x && piece.x <= widened.br().x + reach;
+      if (!withinRows || !(before || after) || piece.area() < kFaintStrokeArea) continue;
+      widened |= piece;
+      grown = true;
+    }
+  }
+  return widened;
+}
+
 }  // namespace
 
 void clearThinLines(cv::Mat& mask, bool byRows) {
@@ -122,7 +158,7 @@ std::optional<cv::Rect> InkMap::singleLineBox() const {
     if (cv::countNonZero(text_.row(y)) == 0) return std::nullopt;
   }
   if (mostlyFilled(text_, *box)) return std::nullopt;
-  return box;
+  return withFaintEnds(grey_, *box);
 }
 
 std::optional<cv::Rect> InkMap::textBox() const {

@@ -22,7 +22,8 @@ class InkMap {
   /// lines and borders at a cut-out's edge); nothing when there is none.
   std::optional<cv::Rect> inkBox() const;
   /// The box around the ink when it forms one line of text: a single band of rows (lines along the
-  /// edges left aside) that is not mostly filled, as a badge or a button is. Nothing otherwise.
+  /// edges left aside) that is not mostly filled, as a badge or a button is, widened to fainter
+  /// strokes at its ends within its rows (a leading minus). Nothing otherwise.
   std::optional<cv::Rect> singleLineBox() const;
   /// The box around the text: around all ink, or, where that ink is mostly a filled shape (a badge,
   /// a button), around what stands out from the shape's own colour inside it. Nothing when there

@@ -65,6 +65,35 @@ TEST(InkMap, OneLineOneBadgeOrNothing) {
   EXPECT_EQ(InkMap(faint).textBox(), std::nullopt);
 }
 
+TEST(InkMap, ALineTakesFainterStrokesAtItsEndsWithinItsRows) {
+  // Digits in 220 on 40; fainter strokes in 100 (a third of the digits' contrast) beside them.
+  const cv::Rect a(30, 12, 8, 14), b(42, 12, 8, 14);
+  struct Case {
+    const char* name;
+    std::vector<cv::Rect> faint;
+    cv::Rect line;
+  } cases[] = {
+      {"a leading minus", {{20, 18, 6, 2}}, cv::Rect(20, 12, 30, 14)},
+      {"a trailing full stop", {{54, 23, 2, 2}}, cv::Rect(30, 12, 26, 14)},
+      {"a minus and a plus, one beside the other",
+       {{10, 18, 5, 2}, {20, 18, 6, 2}},
+       cv::Rect(10, 12, 40, 14)},
+      // A frame's sides reach above and below the text; fringes are anti-aliasing; far strokes
+      // belong to something else.
+      {"a fainter frame",
+       {{22, 6, 1, 26}, {57, 6, 1, 26}, {22, 6, 36, 1}, {22, 31, 36, 1}},
+       cv::Rect(30, 12, 20, 14)},
+      {"a fringe", {{28, 14, 1, 3}}, cv::Rect(30, 12, 20, 14)},
+      {"a stroke further than a line height", {{1, 18, 6, 2}}, cv::Rect(30, 12, 20, 14)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cv::Mat grey = pictureWith({a, b});
+    for (const cv::Rect& stroke : c.faint) grey(stroke) = 100;
+    EXPECT_EQ(InkMap(grey).singleLineBox(), c.line);
+  }
+}
+
 TEST(LineInk, ColumnsAndRowsOfInkAgainstTheLinesOwnBackground) {
   cv::Mat grey = pictureWith({{20, 12, 8, 14}, {32, 16, 4, 10}});
   const LineInk ink(grey, cv::Rect(10, 0, 40, 40));

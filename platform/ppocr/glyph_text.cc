@@ -115,6 +115,14 @@ constexpr std::size_t kFewestLettersForCapitalI = 3;
 
 }  // namespace
 
+void readAsRunnerUp(Glyph& glyph) {
+  std::swap(glyph.text, glyph.runnerUp);
+  const float both = std::min(1.0f, glyph.probability + glyph.runnerUpProbability);
+  glyph.runnerUpProbability = glyph.probability;
+  glyph.probability = both;
+  glyph.kind = kindOf(glyph.text);
+}
+
 bool isOpeningBracket(const Glyph& glyph) {
   return glyph.text == "(" || glyph.text == "\uFF08";
 }

@@ -62,6 +62,10 @@ std::vector<Glyph> glyphTextOf(const LineReading& reading, const CharacterSet& c
 std::vector<Glyph> withCapitalIAtWordStarts(std::vector<Glyph> glyphs,
                                             const std::vector<bool>& spaces);
 
+/// Reads `glyph` as its runner-up, where what is around it settles which of the two it is: it is
+/// then as sure as both readings together, and the first reading becomes its runner-up.
+void readAsRunnerUp(Glyph& glyph);
+
 /// True for a round bracket, ASCII or full-width, that opens; and one that closes.
 bool isOpeningBracket(const Glyph& glyph);
 bool isClosingBracket(const Glyph& glyph);

@@ -5,6 +5,7 @@
 #include "platform/ppocr/bracket_cells.h"
 #include "platform/ppocr/glyph_text.h"
 #include "platform/ppocr/ink_snapping.h"
+#include "platform/ppocr/letter_case.h"
 #include "platform/ppocr/lookalike_characters.h"
 #include "platform/ppocr/word_spacing.h"
 
@@ -27,6 +28,7 @@ LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& character
   // Which letter an "l" or "I" is can be told only once the words are known.
   glyphs = withCapitalIAtWordStarts(std::move(glyphs), spaces);
   glyphs = withLookalikesFittingTheirWords(std::move(glyphs), spaces);
+  glyphs = withLetterCaseFromInk(std::move(glyphs), spans, ink, em);
 
   float probabilitySum = 0;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {

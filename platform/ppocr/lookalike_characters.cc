@@ -47,16 +47,6 @@ char runnerUpOf(const Glyph& glyph) {
   return glyph.runnerUpProbability >= kLeastRunnerUp ? asciiOf(glyph.runnerUp) : 0;
 }
 
-/// The glyph read as its runner-up. Its word settles which of the two it is, so it is as sure as
-/// both readings together.
-void takeRunnerUp(Glyph& glyph) {
-  std::swap(glyph.text, glyph.runnerUp);
-  const float both = std::min(1.0f, glyph.probability + glyph.runnerUpProbability);
-  glyph.runnerUpProbability = glyph.probability;
-  glyph.probability = both;
-  glyph.kind = kindOf(glyph.text);
-}
-
 /// The ordinal endings a digit takes ("1st", "22nd", "3rd", "4th").
 bool isOrdinalEnding(std::string_view letters) {
   return letters == "st" || letters == "nd" || letters == "rd" || letters == "th";
@@ -94,7 +84,7 @@ void settleDigitAmongLetters(std::vector<Glyph>& glyphs, std::size_t begin, std:
   }
   if (word.size() < 2 || (at == 0 && isOrdinalEnding(std::string_view(word).substr(1)))) return;
   if (at + 1 == word.size() && at < kLettersBeforeLastDigit) return;
-  if (isLetter(runnerUpOf(glyphs[begin + at]))) takeRunnerUp(glyphs[begin + at]);
+  if (isLetter(runnerUpOf(glyphs[begin + at]))) readAsRunnerUp(glyphs[begin + at]);
 }
 
 /// Letters with a digit on each side, in the word or across punctuation that joins it to a number
@@ -114,7 +104,7 @@ void settleLettersAmongDigits(std::vector<Glyph>& glyphs, std::size_t begin, std
   for (std::size_t i = 0; i < word.size(); ++i) {
     if (isLetter(word[i]) && digitBefore(i) && digitAfter(i) &&
         isDigit(runnerUpOf(glyphs[begin + i]))) {
-      takeRunnerUp(glyphs[begin + i]);
+      readAsRunnerUp(glyphs[begin + i]);
     }
   }
 }
@@ -144,7 +134,7 @@ void settleCapitalsAmongSmallLetters(std::vector<Glyph>& glyphs, std::size_t beg
         word[i] == 'I' && runnerUp == 'l' && smallBefore >= kSmallLettersBeforeI && smallAfter > 0;
     const bool secondCapital = i == 1 && isCapital(word[0]) && runnerUp == word[i] - 'A' + 'a' &&
                                smallAfter >= kSmallLettersAfterCapital;
-    if (iAmongSmall || secondCapital) takeRunnerUp(glyphs[begin + i]);
+    if (iAmongSmall || secondCapital) readAsRunnerUp(glyphs[begin + i]);
   }
 }
 

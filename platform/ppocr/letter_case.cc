@@ -1,0 +1,113 @@
+#include "platform/ppocr/letter_case.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace wintext {
+namespace {
+
+/// Letters whose two cases differ mainly in height.
+constexpr std::string_view kHeightPairs = "cosvwxz";
+/// Letters whose small form reaches below the baseline and whose capital does not: not "j", whose
+/// capital descends too in many text fonts (DejaVu Serif, URW Bookman).
+constexpr std::string_view kDescenderPairs = "p";
+/// Small letters that reach exactly the x-height and have no lookalike capital: they set it.
+constexpr std::string_view kXHeightLetters = "aemnru";
+/// Small letters with an ascender: as high as the capitals or higher, they set the tall height with
+/// the capitals and digits.
+constexpr std::string_view kAscenderLetters = "bdfhkl";
+/// Letters that reach below the baseline, which the others set.
+constexpr std::string_view kDescenderLetters = "gjpqy";
+
+/// The least probability the recogniser's other case needs: what the word rules take too.
+constexpr float kLeastRunnerUp = 0.01f;
+/// The x-height and the tall height must lie at least this far apart to tell a letter's case by its
+/// top, in ems: they lie 0.2 to 0.3 em apart in text fonts, and closer only where the ink is
+/// blurred into a few rows.
+constexpr double kLeastHeightDifference = 0.12;
+/// A small "p" reaches 0.2 to 0.25 em below the baseline; a capital ends on it, within
+/// anti-aliasing.
+constexpr double kDescent = 0.1;
+
+char asciiOf(const Glyph& glyph) {
+  return glyph.text.size() == 1 && static_cast<unsigned char>(glyph.text[0]) < 0x80 ? glyph.text[0]
+                                                                                    : 0;
+}
+
+bool in(std::string_view set, char c) {
+  return c != 0 && set.find(c) != std::string_view::npos;
+}
+
+char toSmall(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char toCapital(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::optional<double> median(std::vector<int> values) {
+  if (values.empty()) return std::nullopt;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+/// The heights of a line, in the line picture's rows, as far as its glyphs show them.
+struct LineHeights {
+  std::optional<double> xHeightTop;
+  std::optional<double> tallTop;
+  std::optional<double> baseline;
+};
+
+LineHeights heightsOf(const std::vector<Glyph>& glyphs,
+                      const std::vector<std::optional<std::pair<int, int>>>& rows) {
+  std::vector<int> xTops, tallTops, bottoms;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const char c = asciiOf(glyphs[i]);
+    if (c == 0 || !rows[i]) continue;
+    const bool digit = c >= '0' && c <= '9';
+    const bool capital = c >= 'A' && c <= 'Z';
+    if (in(kXHeightLetters, c)) xTops.push_back(rows[i]->first);
+    const bool lookalikeCapital = in(kHeightPairs, toSmall(c)) || in(kDescenderPairs, toSmall(c));
+    if (digit || in(kAscenderLetters, c) || (capital && !lookalikeCapital)) {
+      tallTops.push_back(rows[i]->first);
+    }
+    const bool letterOrDigit = digit || capital || (c >= 'a' && c <= 'z');
+    if (letterOrDigit && !in(kDescenderLetters, toSmall(c))) {
+      bottoms.push_back(rows[i]->second);
+    }
+  }
+  return {median(xTops), median(tallTops), median(bottoms)};
+}
+
+}  // namespace
+
+std::vector<Glyph> withLetterCaseFromInk(std::vector<Glyph> glyphs,
+                                         const std::vector<InkSpan>& spans, const LineInk& ink,
+                                         double em) {
+  std::vector<std::optional<std::pair<int, int>>> rows;
+  for (const InkSpan& span : spans) rows.push_back(ink.rows(span.left, span.right));
+  const LineHeights heights = heightsOf(glyphs, rows);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    Glyph& glyph = glyphs[i];
+    const char c = asciiOf(glyph);
+    const char other = glyph.runnerUpProbability >= kLeastRunnerUp && glyph.runnerUp.size() == 1
+                           ? glyph.runnerUp[0]
+                           : 0;
+    if (c == 0 || other == 0 || other == c || toSmall(other) != toSmall(c) || !rows[i]) continue;
+    std::optional<bool> small;
+    if (in(kHeightPairs, toSmall(c)) && heights.xHeightTop && heights.tallTop &&
+        *heights.xHeightTop - *heights.tallTop >= kLeastHeightDifference * em) {
+      small = rows[i]->first > (*heights.xHeightTop + *heights.tallTop) / 2;
+    } else if (in(kDescenderPairs, toSmall(c)) && heights.baseline) {
+      small = rows[i]->second - *heights.baseline >= kDescent * em;
+    }
+    if (!small) continue;
+    const char wanted = *small ? toSmall(c) : toCapital(c);
+    if (wanted != c) readAsRunnerUp(glyph);
+  }
+  return glyphs;
+}
+
+}  // namespace wintext

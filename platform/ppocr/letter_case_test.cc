@@ -1,0 +1,80 @@
+#include "platform/ppocr/letter_case.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace wintext {
+namespace {
+
+constexpr double kEm = 20;
+/// Rows of a made-up line: capitals and ascenders from 4, the x-height from 9, the baseline at 20
+/// and descenders to 25.
+constexpr int kTall = 4, kXHeight = 9, kBaseline = 20, kDescender = 25;
+
+/// A made-up glyph of a line, 10 px wide with 2 px between glyphs: its text, its runner-up ("" for
+/// none) and the rows its ink takes.
+struct Drawn {
+  std::string text;
+  std::string runnerUp = {};
+  int top = kXHeight;
+  int bottom = kBaseline;
+};
+
+std::string caseOf(const std::vector<Drawn>& line) {
+  std::vector<Glyph> glyphs;
+  std::vector<InkSpan> spans;
+  std::vector<int> tops, bottoms;
+  for (const Drawn& drawn : line) {
+    Glyph glyph;
+    glyph.text = drawn.text;
+    glyph.kind = kindOf(drawn.text);
+    glyph.probability = 0.8f;
+    glyph.runnerUp = drawn.runnerUp;
+    glyph.runnerUpProbability = drawn.runnerUp.empty() ? 0.0f : 0.15f;
+    glyphs.push_back(glyph);
+    const int left = static_cast<int>(tops.size());
+    spans.push_back({left, left + 10});
+    tops.insert(tops.end(), 10, drawn.top);
+    bottoms.insert(bottoms.end(), 10, drawn.bottom);
+    tops.insert(tops.end(), 2, -1);
+    bottoms.insert(bottoms.end(), 2, -1);
+  }
+  const LineInk ink(tops, bottoms);
+  std::string text;
+  for (const Glyph& glyph : withLetterCaseFromInk(glyphs, spans, ink, kEm)) text += glyph.text;
+  return text;
+}
+
+TEST(LetterCase, ALetterTakesTheCaseItsInkShowsWhereItWasReadInBoth) {
+  const Drawn a{"a"}, n{"n"}, l{"l", "", kTall}, seven{"7", "", kTall}, dot{".", "", 18};
+  struct Case {
+    const char* name;
+    std::vector<Drawn> line;
+    const char* expected;
+  } cases[] = {
+      // By the top: as high as "l" is a capital, at the x-height of "a" and "n" a small letter.
+      {"a small w read as a capital", {{"W", "w", kXHeight}, a, l, l}, "wall"},
+      {"a capital W read as small", {{"w", "W", kTall}, a, l, l}, "Wall"},
+      {"read right", {{"W", "w", kTall}, a, l, l}, "Wall"},
+      {"no other case read", {{"W", "", kXHeight}, a, l, l}, "Wall"},
+      {"another runner-up", {{"W", "V", kXHeight}, a, l, l}, "Wall"},
+      // The heights must show: no small letter of known height, or no tall one.
+      {"no x-height shows", {{"W", "w", kXHeight}, l, l}, "Wll"},
+      {"no tall letter shows", {{"W", "w", kXHeight}, a, n}, "Wan"},
+      {"heights too close", {{"W", "w", 8}, {"a", "", 8}, {"l", "", 7}}, "Wal"},
+      // By the bottom: a small "p" reaches below the baseline set by the other letters and digits.
+      {"pp. read Pp.",
+       {{"P", "p", kXHeight, kDescender}, {"p", "P", kXHeight, kDescender}, dot, seven},
+       "pp.7"},
+      {"a capital P read small", {{"p", "P", kTall, kBaseline}, a, n}, "Pan"},
+      {"no baseline shows", {{"P", "p", kXHeight, kDescender}}, "P"},
+      // A capital "J" descends in many fonts: "j" and "J" are left as read.
+      {"j and J", {{"j", "J", kTall, kDescender}, a, n}, "jan"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(caseOf(c.line), c.expected) << c.name;
+}
+
+}  // namespace
+}  // namespace wintext

@@ -4,9 +4,9 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <utility>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace wintext {
 namespace {

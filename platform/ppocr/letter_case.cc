@@ -30,6 +30,13 @@ constexpr double kLeastHeightDifference = 0.12;
 /// anti-aliasing.
 constexpr double kDescent = 0.1;
 
+/// A comma's tail reaches 0.1 to 0.2 em below the baseline; a full stop ends on it.
+constexpr double kCommaDescent = 0.06;
+
+bool isStopOrComma(char c) {
+  return c == '.' || c == ',';
+}
+
 char asciiOf(const Glyph& glyph) {
   return glyph.text.size() == 1 && static_cast<unsigned char>(glyph.text[0]) < 0x80 ? glyph.text[0]
                                                                                     : 0;
@@ -95,7 +102,14 @@ std::vector<Glyph> withLetterCaseFromInk(std::vector<Glyph> glyphs,
     const char other = glyph.runnerUpProbability >= kLeastRunnerUp && glyph.runnerUp.size() == 1
                            ? glyph.runnerUp[0]
                            : 0;
-    if (c == 0 || other == 0 || other == c || toSmall(other) != toSmall(c) || !rows[i]) continue;
+    if (c == 0 || other == 0 || other == c || !rows[i]) continue;
+    if (isStopOrComma(c) && isStopOrComma(other)) {
+      if (!heights.baseline) continue;
+      const char wanted = rows[i]->second - *heights.baseline >= kCommaDescent * em ? ',' : '.';
+      if (wanted != c) readAsRunnerUp(glyph);
+      continue;
+    }
+    if (toSmall(other) != toSmall(c)) continue;
     std::optional<bool> small;
     if (in(kHeightPairs, toSmall(c)) && heights.xHeightTop && heights.tallTop &&
         *heights.xHeightTop - *heights.tallTop >= kLeastHeightDifference * em) {

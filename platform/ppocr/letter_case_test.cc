@@ -70,6 +70,10 @@ TEST(LetterCase, ALetterTakesTheCaseItsInkShowsWhereItWasReadInBoth) {
        "pp.7"},
       {"a capital P read small", {{"p", "P", kTall, kBaseline}, a, n}, "Pan"},
       {"no baseline shows", {{"P", "p", kXHeight, kDescender}}, "P"},
+      // A comma's tail reaches below the baseline; a full stop ends on it.
+      {"a comma read as a stop", {seven, {".", ",", 17, 23}, seven}, "7,7"},
+      {"a stop read as a comma", {seven, {",", ".", 18, 20}, seven}, "7.7"},
+      {"a stop read right", {seven, {".", ",", 18, 20}, seven}, "7.7"},
       // A capital "J" descends in many fonts: "j" and "J" are left as read.
       {"j and J", {{"j", "J", kTall, kDescender}, a, n}, "jan"},
   };

@@ -1,6 +1,6 @@
 // The PP-OCR post-processing after the nets: a probability matrix of any shape and values
-// decoded, its characters given text, snapped to ink of any shape, spaced and settled by their
-// words. Every character's box
+// decoded with its near misses, its characters given text, snapped to ink of any shape, spaced
+// and settled by their words and ink. Every character's box
 // must lie inside the line picture, every byte range inside the text, in order and on the glyph's
 // own text.
 
@@ -53,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bottom[x] = input.ConsumeIntegralInRange<int>(top[x] + 1, height);
   }
 
-  const wintext::LineReading reading{wintext::decodeGreedy(probabilities.data(), steps, classes),
-                                     stepWidth};
+  const float nearMiss = input.ConsumeFloatingPointInRange<float>(0.0F, 1.0F);
+  const wintext::LineReading reading{
+      wintext::decodeGreedy(probabilities.data(), steps, classes), stepWidth,
+      wintext::decodeNearMisses(probabilities.data(), steps, classes, nearMiss)};
   const wintext::LineInk ink(top, bottom);
   const wintext::LaidOutLine line = wintext::layOutLine(reading, characters, ink, height);
 

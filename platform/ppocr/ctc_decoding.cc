@@ -78,4 +78,27 @@ std::vector<DecodedCharacter> decodeGreedy(const float* probabilities, int steps
   return characters;
 }
 
+std::vector<DecodedCharacter> decodeNearMisses(const float* probabilities, int steps, int classes,
+                                               float least) {
+  std::vector<DecodedCharacter> nearMisses;
+  int previous = 0;
+  for (int step = 0; step < steps; ++step) {
+    const float* row = probabilities + static_cast<long>(step) * classes;
+    int nearMiss = 0;
+    if (firstLargest(row, classes) == 0) {
+      const int other = bestOtherThan(row, classes, 0);
+      if (other != 0 && row[other] >= least) nearMiss = other;
+    }
+    if (nearMiss != 0 && nearMiss == previous) {
+      DecodedCharacter& current = nearMisses.back();
+      current.lastStep = step;
+      current.probability = std::max(current.probability, row[nearMiss]);
+    } else if (nearMiss != 0) {
+      nearMisses.push_back({nearMiss, step, step, row[nearMiss]});
+    }
+    previous = nearMiss;
+  }
+  return nearMisses;
+}
+
 }  // namespace wintext

@@ -26,4 +26,10 @@ struct DecodedCharacter {
 /// keeps them two characters ("ll"). Each character carries its runner-up.
 std::vector<DecodedCharacter> decodeGreedy(const float* probabilities, int steps, int classes);
 
+/// The characters the model nearly read in the same probabilities: runs of time steps that the
+/// blank won where one other class, the same over the run, reached `least`. Each is a character of
+/// that class with its highest probability over the run (no runner-up).
+std::vector<DecodedCharacter> decodeNearMisses(const float* probabilities, int steps, int classes,
+                                               float least);
+
 }  // namespace wintext

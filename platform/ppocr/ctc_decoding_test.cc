@@ -73,6 +73,29 @@ TEST(DecodeGreedy, TheRunnerUpIsTheNextClassAtTheSurestStepBlankAside) {
   EXPECT_EQ(alone[0].runnerUpProbability, 0.0f);
 }
 
+TEST(DecodeNearMisses, RunsOfBlankStepsWhereOneOtherClassCameClose) {
+  // Steps: "a" wins; blank with "b" at 0.4; blank with "b" at 0.35; blank with "c" at 0.2; blank
+  // with "c" at 0.45; "b" wins (a character, not a near miss).
+  constexpr int kClasses = 4;
+  const std::vector<std::vector<float>> rows = {{0.1f, 0.9f, 0, 0},   {0.6f, 0, 0.4f, 0},
+                                                {0.65f, 0, 0.35f, 0}, {0.8f, 0, 0, 0.2f},
+                                                {0.55f, 0, 0, 0.45f}, {0.2f, 0, 0.8f, 0}};
+  std::vector<float> table;
+  for (const std::vector<float>& row : rows) table.insert(table.end(), row.begin(), row.end());
+  const std::vector<DecodedCharacter> nearMisses =
+      decodeNearMisses(table.data(), static_cast<int>(rows.size()), kClasses, 0.3f);
+  ASSERT_EQ(nearMisses.size(), 2u);
+  EXPECT_EQ(nearMisses[0].classIndex, 2);
+  EXPECT_EQ(nearMisses[0].firstStep, 1);
+  EXPECT_EQ(nearMisses[0].lastStep, 2);
+  EXPECT_NEAR(nearMisses[0].probability, 0.4f, 1e-6);
+  EXPECT_EQ(nearMisses[1].classIndex, 3);
+  EXPECT_EQ(nearMisses[1].firstStep, 4);
+  EXPECT_EQ(nearMisses[1].lastStep, 4);
+  EXPECT_TRUE(
+      decodeNearMisses(table.data(), static_cast<int>(rows.size()), kClasses, 0.5f).empty());
+}
+
 TEST(DecodeGreedy, NothingFromBlanksOrNoSteps) {
   const std::vector<float> blanks = stepsWinning({0, 0, 0}, 4);
   EXPECT_TRUE(decodeGreedy(blanks.data(), 3, 4).empty());

@@ -7,6 +7,7 @@
 #include "platform/ppocr/ink_snapping.h"
 #include "platform/ppocr/letter_case.h"
 #include "platform/ppocr/lookalike_characters.h"
+#include "platform/ppocr/near_misses.h"
 #include "platform/ppocr/word_spacing.h"
 
 namespace wintext {
@@ -16,6 +17,9 @@ LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& character
   LaidOutLine line;
   std::vector<Glyph> glyphs = glyphTextOf(reading, characters);
   if (glyphs.empty()) return line;
+  // What the recogniser nearly read counts where it alone stands on its ink.
+  glyphs = withNearMissesOnLoneInk(
+      std::move(glyphs), glyphTextOf({reading.nearMisses, reading.stepWidth}, characters), ink);
   // No glyph is wider than about an em, and the line picture is an em high plus margins: the
   // first and last glyphs find their ink within one line height of where they were read.
   const std::vector<InkSpan> spans = snapToInk(glyphs, ink, lineHeight);

@@ -13,6 +13,9 @@ namespace {
 
 /// Each time step of the model's output covers this many input columns.
 constexpr int kColumnsPerStep = 8;
+/// A character the model rated this high at a step it left blank is kept as a near miss: a full
+/// stop between two letters reached 0.48 ("ie." for "i.e." in corpus 6).
+constexpr float kNearMiss = 0.3F;
 /// Lines are read at least this wide: the model saw short words padded out to it in training.
 constexpr int kMinWidth = 8;
 
@@ -105,12 +108,16 @@ Result<LineReading> LineRecognizer::read(const cv::Mat& bgrLine) {
   LineReading reading;
   reading.characters =
       decodeGreedy(output->data(), static_cast<int>(shape[1]), static_cast<int>(shape[2]));
+  reading.nearMisses = decodeNearMisses(output->data(), static_cast<int>(shape[1]),
+                                        static_cast<int>(shape[2]), kNearMiss);
   reading.stepWidth = kColumnsPerStep / widthScale;
   // Characters the padding gave rise to lie beyond the line.
   const double lineWidth = bgrLine.cols;
-  std::erase_if(reading.characters, [&](const DecodedCharacter& character) {
+  const auto beyondTheLine = [&](const DecodedCharacter& character) {
     return character.firstStep * reading.stepWidth >= lineWidth;
-  });
+  };
+  std::erase_if(reading.characters, beyondTheLine);
+  std::erase_if(reading.nearMisses, beyondTheLine);
   return reading;
 }
 

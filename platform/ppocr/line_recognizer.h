@@ -19,6 +19,8 @@ struct LineReading {
   /// The width of one time step in the line picture's pixels: step s covers
   /// [s × stepWidth, (s + 1) × stepWidth).
   double stepWidth = 0;
+  /// The characters the model nearly read between them (decodeNearMisses), in order.
+  std::vector<DecodedCharacter> nearMisses = {};
 };
 
 /// Reads one line of text with the PP-OCR recognition model (a CTC recogniser over a picture 48

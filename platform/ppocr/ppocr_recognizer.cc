@@ -200,6 +200,11 @@ Result<LineReading> ModelPipeline::readPieces(const cv::Mat& bgr, const LineInk&
       character.lastStep += offset;
       whole.characters.push_back(character);
     }
+    for (DecodedCharacter nearMiss : reading->nearMisses) {
+      nearMiss.firstStep += offset;
+      nearMiss.lastStep += offset;
+      whole.nearMisses.push_back(nearMiss);
+    }
   }
   return whole;
 }

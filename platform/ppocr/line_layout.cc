@@ -5,6 +5,7 @@
 #include "platform/ppocr/bracket_cells.h"
 #include "platform/ppocr/glyph_text.h"
 #include "platform/ppocr/ink_snapping.h"
+#include "platform/ppocr/narrow_letters.h"
 #include "platform/ppocr/word_spacing.h"
 
 namespace wintext {
@@ -14,6 +15,9 @@ LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& character
   LaidOutLine line;
   std::vector<Glyph> glyphs = glyphTextOf(reading, characters);
   if (glyphs.empty()) return line;
+  // Narrow letters the recogniser lost still show as strokes, which snapping would hand to their
+  // neighbours.
+  glyphs = withNarrowLettersFromInk(std::move(glyphs), ink);
   // No glyph is wider than about an em, and the line picture is an em high plus margins: the
   // first and last glyphs find their ink within one line height of where they were read.
   const std::vector<InkSpan> spans = snapToInk(glyphs, ink, lineHeight);

@@ -1,0 +1,199 @@
+#include "platform/ppocr/narrow_letters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <tuple>
+
+namespace wintext {
+namespace {
+
+/// Below this many pixels from the line's top to its baseline a stroke is too few pixels to tell
+/// from a letter's round parts: lines of 7 px and less are left as read.
+constexpr int kFewestStemPixels = 8;
+/// A stem reaches up to the line's top, give or take this share of its height: an "i"'s dot stands
+/// up to a tenth of it lower than an "l" in the tuning corpora's fonts.
+constexpr double kStemTopShare = 0.15;
+/// A stem ends on the baseline, give or take this share of the height (at least a pixel): an "l"
+/// with a foot ends a pixel higher or lower.
+constexpr double kStemBaseShare = 0.1;
+/// A stem is no wider than this share of the height: an "l" at 10 to 20 px takes a sixth of it,
+/// anti-aliased edges included; the body of a round letter is wider.
+constexpr double kStemWidthShare = 0.3;
+/// A glyph takes stems within this share of the height of its centre: the recogniser's steps sit
+/// within half a letter of its ink.
+constexpr double kStemReachShare = 1.0;
+/// Within a word, letters stand at most this share of the height apart: an "l" or "i" at 10 to
+/// 20 px leaves a fifth of it before its neighbours, a word space more than a third.
+constexpr double kLetterGapShare = 0.3;
+
+/// Letters whose stems are known: those that draw no stem of ascender height, and those that draw
+/// exactly one and no other column reaching from the line's top to its baseline. Other capitals
+/// have more (a "K"'s arms, an "R"'s bowl and leg, an "E"'s three bars) and take what is near them
+/// (corpus 4: "lRender", "Kiettle" where they were counted as one).
+constexpr std::string_view kNoStem = "acegmnopqrsuvwxyz";
+constexpr std::string_view kOneStem = "bdfhijkltI";
+
+/// A column run of ink from the line's top to its baseline: [left, right).
+struct Stem {
+  int left = 0;
+  int right = 0;
+  /// Some row between its top and bottom holds no ink in any of its columns: the gap under a dot.
+  bool dotted = false;
+
+  double centre() const { return (left + right) / 2.0; }
+};
+
+/// The stems a glyph's letter draws; nothing for letters whose stems are not known.
+std::optional<int> stemsDrawnBy(const Glyph& glyph) {
+  if (glyph.text.size() != 1) return std::nullopt;
+  if (kNoStem.find(glyph.text[0]) != std::string_view::npos) return 0;
+  if (kOneStem.find(glyph.text[0]) != std::string_view::npos) return 1;
+  return std::nullopt;
+}
+
+bool isAsciiLetter(const Glyph& glyph) {
+  if (glyph.text.size() != 1) return false;
+  const char c = glyph.text[0];
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+/// The rows a Latin line's letters stand on: its ink's top and the commonest bottom of its columns.
+struct LineRows {
+  int top = 0;
+  int baseline = 0;
+};
+
+std::optional<LineRows> lineRowsOf(const LineInk& ink) {
+  std::map<int, int> bottoms;
+  std::optional<int> top;
+  for (int x = 0; x < ink.width(); ++x) {
+    if (!ink.hasInk(x)) continue;
+    const auto [columnTop, columnBottom] = ink.columnRows(x);
+    top = top ? std::min(*top, columnTop) : columnTop;
+    ++bottoms[columnBottom];
+  }
+  if (!top) return std::nullopt;
+  const auto commonest =
+      std::max_element(bottoms.begin(), bottoms.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; });
+  return LineRows{*top, commonest->first};
+}
+
+std::vector<Stem> stemsOf(const LineInk& ink, const LineRows& rows) {
+  const int height = rows.baseline - rows.top;
+  const double topSlack = kStemTopShare * height;
+  const double baseSlack = std::max(1.0, kStemBaseShare * height);
+  auto isStemColumn = [&](int x) {
+    if (!ink.hasInk(x)) return false;
+    const auto [top, bottom] = ink.columnRows(x);
+    return top <= rows.top + topSlack && std::abs(bottom - rows.baseline) <= baseSlack;
+  };
+  std::vector<Stem> stems;
+  for (int x = 0; x < ink.width();) {
+    if (!isStemColumn(x)) {
+      ++x;
+      continue;
+    }
+    Stem stem{x, x, true};
+    for (; stem.right < ink.width() && isStemColumn(stem.right); ++stem.right) {
+      const auto [top, bottom] = ink.columnRows(stem.right);
+      stem.dotted = stem.dotted && ink.inkPixels(stem.right) < bottom - top;
+    }
+    x = stem.right;
+    if (stem.right - stem.left > std::max(2.0, kStemWidthShare * height)) continue;
+    // A broken stem touching other ink may be a neighbour's overhang above a short stroke (an
+    // "f"'s hook over a "u": "Skillfiul" in corpus 4), not a dot.
+    if (stem.dotted && (ink.hasInk(stem.left - 1) || ink.hasInk(stem.right))) continue;
+    stems.push_back(stem);
+  }
+  return stems;
+}
+
+/// Empty columns between `x` and the nearest ink in `direction` (+1 or -1); the distance to the
+/// picture's edge where there is none.
+int emptyColumnsFrom(const LineInk& ink, int x, int direction) {
+  int empty = 0;
+  for (x += direction; x >= 0 && x < ink.width() && !ink.hasInk(x); x += direction) ++empty;
+  return (x < 0 || x >= ink.width()) ? std::numeric_limits<int>::max() : empty;
+}
+
+/// Which stems no glyph takes: each goes to the nearest glyph within reach that draws one more
+/// (nearest pairs first), glyphs of letters whose stems are not known taking any number. (Letting
+/// the known letters take theirs first mends no more on corpus 4 and breaks "Twilit".)
+std::vector<bool> unclaimedStems(const std::vector<Glyph>& glyphs, const std::vector<Stem>& stems,
+                                 double reach) {
+  std::vector<std::tuple<double, std::size_t, std::size_t>> pairs;
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    for (std::size_t s = 0; s < stems.size(); ++s) {
+      const double distance = std::fabs(glyphs[g].centre() - stems[s].centre());
+      if (distance <= reach) pairs.emplace_back(distance, g, s);
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  std::vector<int> room(glyphs.size());
+  std::transform(glyphs.begin(), glyphs.end(), room.begin(), [](const Glyph& glyph) {
+    return stemsDrawnBy(glyph).value_or(std::numeric_limits<int>::max());
+  });
+  std::vector<bool> unclaimed(stems.size(), true);
+  for (const auto& [distance, g, s] : pairs) {
+    if (!unclaimed[s] || room[g] == 0) continue;
+    unclaimed[s] = false;
+    --room[g];
+  }
+  return unclaimed;
+}
+
+}  // namespace
+
+std::vector<Glyph> withNarrowLettersFromInk(std::vector<Glyph> glyphs, const LineInk& ink) {
+  if (glyphs.empty()) return glyphs;
+  if (std::any_of(glyphs.begin(), glyphs.end(), [](const Glyph& g) { return isWide(g.kind); })) {
+    return glyphs;
+  }
+  const std::optional<LineRows> rows = lineRowsOf(ink);
+  if (!rows || rows->baseline - rows->top < kFewestStemPixels) return glyphs;
+  const double height = rows->baseline - rows->top;
+  const std::vector<Stem> stems = stemsOf(ink, *rows);
+  const std::vector<bool> unclaimed = unclaimedStems(glyphs, stems, kStemReachShare * height);
+
+  std::vector<Glyph> restored;
+  restored.reserve(glyphs.size() + stems.size());
+  std::size_t next = 0;  // the first glyph not yet copied
+  for (std::size_t s = 0; s < stems.size(); ++s) {
+    if (!unclaimed[s]) continue;
+    const Stem& stem = stems[s];
+    while (next < glyphs.size() && glyphs[next].centre() < stem.centre()) {
+      restored.push_back(glyphs[next++]);
+    }
+    // Within a word: close to the ink of a letter on one side at least.
+    const double letterGap = kLetterGapShare * height;
+    const bool joinsLeft = !restored.empty() && isAsciiLetter(restored.back()) &&
+                           emptyColumnsFrom(ink, stem.left, -1) <= letterGap;
+    const bool joinsRight = next < glyphs.size() && isAsciiLetter(glyphs[next]) &&
+                            emptyColumnsFrom(ink, stem.right - 1, +1) <= letterGap;
+    // A stroke at a word's end is a letter only beside another "l" (the second of "ll"): a lone one
+    // there is as likely a caret or a border ("Bouncei" in corpus 4).
+    const bool besideL =
+        (joinsLeft && restored.back().text == "l") || (joinsRight && glyphs[next].text == "l");
+    if (!(joinsLeft && joinsRight) && !besideL) continue;
+    const float probability = std::min(joinsLeft ? restored.back().probability : 1.0f,
+                                       joinsRight ? glyphs[next].probability : 1.0f);
+    Glyph letter{std::string(1, stem.dotted ? 'i' : 'l'),
+                 GlyphKind::kLatin,
+                 false,
+                 probability,
+                 static_cast<double>(stem.left),
+                 static_cast<double>(stem.right)};
+    // A stem that starts the word after a space read takes the space before it.
+    if (!joinsLeft && next < glyphs.size()) std::swap(letter.spaceRead, glyphs[next].spaceRead);
+    restored.push_back(std::move(letter));
+  }
+  restored.insert(restored.end(), glyphs.begin() + static_cast<std::ptrdiff_t>(next), glyphs.end());
+  return restored;
+}
+
+}  // namespace wintext

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/ppocr/glyph_text.h"
+#include "platform/ppocr/line_ink.h"
+
+namespace wintext {
+
+/// `glyphs` with the narrow letters the recogniser lost restored from the line's ink. At small
+/// sizes it gives two "l"s one run of time steps ("Skilful" for "Skillful") or lets a letter's
+/// stroke go to a neighbour ("Fulfl" for "Fulfil"). The ink keeps them: each stem of ascender
+/// height (a column of ink from the line's top to its baseline, no wider than a stroke) goes to the
+/// nearest glyph that has one, as many as its letter draws ("l", "k": one; "a", "o": none); a stem
+/// none takes becomes a letter of its own, an "i" where it is broken under a dot and an "l" where
+/// it is whole. Only lines of Latin text, only stems that stand within a word (close to ink on a
+/// letter's side), only where the line is tall enough for its strokes to show.
+std::vector<Glyph> withNarrowLettersFromInk(std::vector<Glyph> glyphs, const LineInk& ink);
+
+}  // namespace wintext

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <optional>
@@ -26,6 +28,13 @@ constexpr double kStemWidthShare = 0.3;
 /// A glyph takes stems within this share of the height of its centre: the recogniser's steps sit
 /// within half a letter of its ink.
 constexpr double kStemReachShare = 1.0;
+/// An arm at a stem's top ends above this share of the height: an "f"'s bar lies on the x-height,
+/// half way down or higher in the tuning corpora's fonts.
+constexpr double kArmDepthShare = 0.6;
+/// A glyph reaching for a stem of another shape than its letter's pays this share of the height on
+/// top of the distance (corpus 4: "Millliliter", where the "i"s took the "l"s beside them, and
+/// "Iflfey", where the second "f" stood on the "l").
+constexpr double kOtherShapeShare = 0.5;
 /// Within a word, letters stand at most this share of the height apart: an "l" or "i" at 10 to
 /// 20 px leaves a fifth of it before its neighbours, a word space more than a third.
 constexpr double kLetterGapShare = 0.3;
@@ -38,11 +47,15 @@ constexpr std::string_view kNoStem = "acegmnopqrsuvwxyz";
 constexpr std::string_view kOneStem = "bdfhijkltI";
 
 /// A column run of ink from the line's top to its baseline: [left, right).
+/// What a stem shows beside it: the gap under an "i"'s dot (some row between its top and bottom
+/// holds no ink in any of its columns), an arm at its top on its right (an "f"'s hook and bar), or
+/// neither (an "l").
+enum class StemShape { kPlain, kDotted, kArmed };
+
 struct Stem {
   int left = 0;
   int right = 0;
-  /// Some row between its top and bottom holds no ink in any of its columns: the gap under a dot.
-  bool dotted = false;
+  StemShape shape = StemShape::kPlain;
 
   double centre() const { return (left + right) / 2.0; }
 };
@@ -52,6 +65,14 @@ std::optional<int> stemsDrawnBy(const Glyph& glyph) {
   if (glyph.text.size() != 1) return std::nullopt;
   if (kNoStem.find(glyph.text[0]) != std::string_view::npos) return 0;
   if (kOneStem.find(glyph.text[0]) != std::string_view::npos) return 1;
+  return std::nullopt;
+}
+
+/// The shape of stem a glyph's letter draws; nothing where it draws none or any.
+std::optional<StemShape> stemShapeOf(const Glyph& glyph) {
+  if (glyph.text == "i" || glyph.text == "j") return StemShape::kDotted;
+  if (glyph.text == "f") return StemShape::kArmed;
+  if (glyph.text == "l" || glyph.text == "I") return StemShape::kPlain;
   return std::nullopt;
 }
 
@@ -98,16 +119,25 @@ std::vector<Stem> stemsOf(const LineInk& ink, const LineRows& rows) {
       ++x;
       continue;
     }
-    Stem stem{x, x, true};
+    Stem stem{x, x};
+    bool broken = true;
     for (; stem.right < ink.width() && isStemColumn(stem.right); ++stem.right) {
       const auto [top, bottom] = ink.columnRows(stem.right);
-      stem.dotted = stem.dotted && ink.inkPixels(stem.right) < bottom - top;
+      broken = broken && ink.inkPixels(stem.right) < bottom - top;
     }
     x = stem.right;
     if (stem.right - stem.left > std::max(2.0, kStemWidthShare * height)) continue;
-    // A broken stem touching other ink may be a neighbour's overhang above a short stroke (an
-    // "f"'s hook over a "u": "Skillfiul" in corpus 4), not a dot.
-    if (stem.dotted && (ink.hasInk(stem.left - 1) || ink.hasInk(stem.right))) continue;
+    if (broken) {
+      // A broken stem touching other ink may be a neighbour's overhang above a short stroke (an
+      // "f"'s hook over a "u": "Skillfiul" in corpus 4), not a dot.
+      if (ink.hasInk(stem.left - 1) || ink.hasInk(stem.right)) continue;
+      stem.shape = StemShape::kDotted;
+    } else if (ink.hasInk(stem.right)) {
+      const auto [top, bottom] = ink.columnRows(stem.right);
+      if (top <= rows.top + topSlack && bottom <= rows.top + kArmDepthShare * height) {
+        stem.shape = StemShape::kArmed;
+      }
+    }
     stems.push_back(stem);
   }
   return stems;
@@ -121,16 +151,18 @@ int emptyColumnsFrom(const LineInk& ink, int x, int direction) {
   return (x < 0 || x >= ink.width()) ? std::numeric_limits<int>::max() : empty;
 }
 
-/// Which stems no glyph takes: each goes to the nearest glyph within reach that draws one more
-/// (nearest pairs first), glyphs of letters whose stems are not known taking any number. (Letting
-/// the known letters take theirs first mends no more on corpus 4 and breaks "Twilit".)
-std::vector<bool> unclaimedStems(const std::vector<Glyph>& glyphs, const std::vector<Stem>& stems,
-                                 double reach) {
+/// The glyph that takes each stem, if any: each goes to the glyph within reach that draws one more
+/// at the least cost (the distance between their centres, more for a shape other than its
+/// letter's), cheapest pairs first, glyphs of letters whose stems are not known taking any number.
+std::vector<std::optional<std::size_t>> stemOwners(const std::vector<Glyph>& glyphs,
+                                                   const std::vector<Stem>& stems, double height) {
   std::vector<std::tuple<double, std::size_t, std::size_t>> pairs;
   for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    const std::optional<StemShape> shape = stemShapeOf(glyphs[g]);
     for (std::size_t s = 0; s < stems.size(); ++s) {
-      const double distance = std::fabs(glyphs[g].centre() - stems[s].centre());
-      if (distance <= reach) pairs.emplace_back(distance, g, s);
+      const double cost = std::fabs(glyphs[g].centre() - stems[s].centre()) +
+                          (shape && *shape != stems[s].shape ? kOtherShapeShare * height : 0);
+      if (cost <= kStemReachShare * height) pairs.emplace_back(cost, g, s);
     }
   }
   std::sort(pairs.begin(), pairs.end());
@@ -138,13 +170,31 @@ std::vector<bool> unclaimedStems(const std::vector<Glyph>& glyphs, const std::ve
   std::transform(glyphs.begin(), glyphs.end(), room.begin(), [](const Glyph& glyph) {
     return stemsDrawnBy(glyph).value_or(std::numeric_limits<int>::max());
   });
-  std::vector<bool> unclaimed(stems.size(), true);
-  for (const auto& [distance, g, s] : pairs) {
-    if (!unclaimed[s] || room[g] == 0) continue;
-    unclaimed[s] = false;
+  std::vector<std::optional<std::size_t>> owners(stems.size());
+  for (const auto& [cost, g, s] : pairs) {
+    if (owners[s] || room[g] == 0) continue;
+    owners[s] = g;
     --room[g];
   }
-  return unclaimed;
+  return owners;
+}
+
+/// Where each glyph stands: on the stems its letter took where it is known to draw some, as the
+/// recogniser's steps may lie on the next letter's ink; at its steps' centre otherwise.
+std::vector<double> placesOf(const std::vector<Glyph>& glyphs, const std::vector<Stem>& stems,
+                             const std::vector<std::optional<std::size_t>>& owners) {
+  std::vector<double> sums(glyphs.size(), 0);
+  std::vector<int> counts(glyphs.size(), 0);
+  for (std::size_t s = 0; s < stems.size(); ++s) {
+    if (!owners[s] || !stemsDrawnBy(glyphs[*owners[s]])) continue;
+    sums[*owners[s]] += stems[s].centre();
+    ++counts[*owners[s]];
+  }
+  std::vector<double> places(glyphs.size());
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    places[g] = counts[g] ? sums[g] / counts[g] : glyphs[g].centre();
+  }
+  return places;
 }
 
 }  // namespace
@@ -158,15 +208,18 @@ std::vector<Glyph> withNarrowLettersFromInk(std::vector<Glyph> glyphs, const Lin
   if (!rows || rows->baseline - rows->top < kFewestStemPixels) return glyphs;
   const double height = rows->baseline - rows->top;
   const std::vector<Stem> stems = stemsOf(ink, *rows);
-  const std::vector<bool> unclaimed = unclaimedStems(glyphs, stems, kStemReachShare * height);
+  const std::vector<std::optional<std::size_t>> owners = stemOwners(glyphs, stems, height);
+  const std::vector<double> places = placesOf(glyphs, stems, owners);
+  // The places must keep the reading's order for a stem to fall between two glyphs.
+  if (!std::is_sorted(places.begin(), places.end())) return glyphs;
 
   std::vector<Glyph> restored;
   restored.reserve(glyphs.size() + stems.size());
   std::size_t next = 0;  // the first glyph not yet copied
   for (std::size_t s = 0; s < stems.size(); ++s) {
-    if (!unclaimed[s]) continue;
     const Stem& stem = stems[s];
-    while (next < glyphs.size() && glyphs[next].centre() < stem.centre()) {
+    if (owners[s] || stem.shape == StemShape::kArmed) continue;
+    while (next < glyphs.size() && places[next] < stem.centre()) {
       restored.push_back(glyphs[next++]);
     }
     // Within a word: close to the ink of a letter on one side at least.
@@ -182,7 +235,7 @@ std::vector<Glyph> withNarrowLettersFromInk(std::vector<Glyph> glyphs, const Lin
     if (!(joinsLeft && joinsRight) && !besideL) continue;
     const float probability = std::min(joinsLeft ? restored.back().probability : 1.0f,
                                        joinsRight ? glyphs[next].probability : 1.0f);
-    Glyph letter{std::string(1, stem.dotted ? 'i' : 'l'),
+    Glyph letter{std::string(1, stem.shape == StemShape::kDotted ? 'i' : 'l'),
                  GlyphKind::kLatin,
                  false,
                  probability,

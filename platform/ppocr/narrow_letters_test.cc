@@ -9,15 +9,19 @@ namespace wintext {
 namespace {
 
 /// A made-up line's ink, one character per column: "l" a stem from the line's top to its baseline
-/// (row 20), "i" one broken under a dot, "o" a column of an x-height letter, "." none.
+/// (row 20), "i" one broken under a dot, "-" an arm at the line's top (an "f"'s hook and bar), "o"
+/// a column of an x-height letter, "." none.
 LineInk inkOf(const std::string& columns, int baseline = 20) {
   std::vector<int> top, bottom, pixels;
   for (const char column : columns) {
-    const int columnTop = column == 'l' ? 0 : column == 'i' ? baseline / 10 : baseline * 2 / 5;
+    const int columnTop = column == 'l' || column == '-' ? 0
+                          : column == 'i'                ? baseline / 10
+                                                         : baseline * 2 / 5;
+    const int columnBottom = column == '-' ? baseline * 2 / 5 : baseline;
     const bool inked = column != '.';
     top.push_back(inked ? columnTop : -1);
-    bottom.push_back(inked ? baseline : -1);
-    pixels.push_back(!inked ? 0 : column == 'i' ? baseline - columnTop - 2 : baseline - columnTop);
+    bottom.push_back(inked ? columnBottom : -1);
+    pixels.push_back(!inked ? 0 : columnBottom - columnTop - (column == 'i' ? 2 : 0));
   }
   return LineInk(std::move(top), std::move(bottom), std::move(pixels));
 }
@@ -62,9 +66,14 @@ TEST(NarrowLetters, AStemNoGlyphTakesBecomesTheLetterItShowsWithinAWord) {
       {{{"o", 2}, {"l", 20, true}}, "ooooo..........ll.ll", "o ll"},
       {{{"o", 2}, {"o", 20, true}}, "ooooo..........ll.ooooo", "o o"},
       {{{"o", 2}}, "ooooo.ll", "o"},
-      // Stems their letters take stay as read.
+      // A letter takes a stem of its own shape first, and the new one goes where its stem stands:
+      // after an "f" whose steps lie on the "l" after it, before the "i" to its right.
+      {{{"o", 2}, {"f", 12}, {"o", 16}}, "ooooo.ll--.ll.ooooo", "oflo"},
+      {{{"o", 2}, {"i", 8}, {"o", 16}}, "ooooo.ll..ii.ooooo", "olio"},
+      // Stems their letters take stay as read, and an "f"'s is no "l".
       {{{"o", 2}, {"l", 6.5}, {"o", 11}}, "ooooo.ll.ooooo", "olo"},
       {{{"k", 1}, {"l", 5.5}}, "ll...ll", "kl"},
+      {{{"o", 2}, {"o", 13}}, "ooooo.ll--.ooooo", "oo"},
       // A stroke on its own (a separator), one as wide as a letter's body, and one beside a digit
       // or in Chinese text are no letter.
       {{{"o", 2}, {"o", 21}}, "ooooo........ll........ooooo", "oo"},

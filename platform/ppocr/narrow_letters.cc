@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <map>
 #include <optional>
@@ -35,6 +33,9 @@ constexpr double kArmDepthShare = 0.6;
 /// top of the distance (corpus 4: "Millliliter", where the "i"s took the "l"s beside them, and
 /// "Iflfey", where the second "f" stood on the "l").
 constexpr double kOtherShapeShare = 0.5;
+/// A column reaching this share of the height above the baseline may be a short stroke of a
+/// capital "I" the stems missed: a glyph whose steps cover one is never a duplicate.
+constexpr double kStrokeShare = 0.7;
 /// Within a word, letters stand at most this share of the height apart: an "l" or "i" at 10 to
 /// 20 px leaves a fifth of it before its neighbours, a word space more than a third.
 constexpr double kLetterGapShare = 0.3;
@@ -197,6 +198,39 @@ std::vector<double> placesOf(const std::vector<Glyph>& glyphs, const std::vector
   return places;
 }
 
+bool isStemLetter(const Glyph& glyph) {
+  return glyph.text == "l" || glyph.text == "I";
+}
+
+/// Which glyphs read one stroke twice ("Illlumine" for "Illumine"): an "l" or "I" that takes no
+/// stem beside one that takes one, with no stroke of ink under its steps but that stem.
+std::vector<bool> duplicatesOf(const std::vector<Glyph>& glyphs, const std::vector<Stem>& stems,
+                               const std::vector<std::optional<std::size_t>>& owners,
+                               const LineInk& ink, const LineRows& rows) {
+  std::vector<bool> owns(glyphs.size(), false);
+  std::vector<bool> inStem(static_cast<std::size_t>(ink.width()), false);
+  for (std::size_t s = 0; s < stems.size(); ++s) {
+    if (owners[s]) owns[*owners[s]] = true;
+    for (int x = stems[s].left; x < stems[s].right; ++x) inStem[static_cast<std::size_t>(x)] = true;
+  }
+  const double strokeTop = rows.baseline - kStrokeShare * (rows.baseline - rows.top);
+  std::vector<bool> duplicate(glyphs.size(), false);
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    if (!isStemLetter(glyphs[g]) || owns[g]) continue;
+    const bool besideOne = (g > 0 && isStemLetter(glyphs[g - 1]) && owns[g - 1]) ||
+                           (g + 1 < glyphs.size() && isStemLetter(glyphs[g + 1]) && owns[g + 1]);
+    if (!besideOne) continue;
+    bool stroke = false;
+    const int end = std::min(ink.width(), static_cast<int>(std::ceil(glyphs[g].stepRight)));
+    for (int x = std::max(0, static_cast<int>(std::floor(glyphs[g].stepLeft))); x < end; ++x) {
+      stroke = stroke || (ink.hasInk(x) && !inStem[static_cast<std::size_t>(x)] &&
+                          ink.columnRows(x).first <= strokeTop);
+    }
+    duplicate[g] = !stroke;
+  }
+  return duplicate;
+}
+
 }  // namespace
 
 std::vector<Glyph> withNarrowLettersFromInk(std::vector<Glyph> glyphs, const LineInk& ink) {
@@ -212,6 +246,16 @@ std::vector<Glyph> withNarrowLettersFromInk(std::vector<Glyph> glyphs, const Lin
   const std::vector<double> places = placesOf(glyphs, stems, owners);
   // The places must keep the reading's order for a stem to fall between two glyphs.
   if (!std::is_sorted(places.begin(), places.end())) return glyphs;
+  const std::vector<bool> duplicate = duplicatesOf(glyphs, stems, owners, ink, *rows);
+  // A duplicate read after a space leaves the space to the glyph after it.
+  for (std::size_t g = 0; g + 1 < glyphs.size(); ++g) {
+    if (duplicate[g] && glyphs[g].spaceRead) glyphs[g + 1].spaceRead = true;
+  }
+  auto copyUpTo = [&](std::vector<Glyph>& restored, std::size_t& next, std::size_t end) {
+    for (; next < end; ++next) {
+      if (!duplicate[next]) restored.push_back(glyphs[next]);
+    }
+  };
 
   std::vector<Glyph> restored;
   restored.reserve(glyphs.size() + stems.size());
@@ -219,9 +263,10 @@ std::vector<Glyph> withNarrowLettersFromInk(std::vector<Glyph> glyphs, const Lin
   for (std::size_t s = 0; s < stems.size(); ++s) {
     const Stem& stem = stems[s];
     if (owners[s] || stem.shape == StemShape::kArmed) continue;
-    while (next < glyphs.size() && places[next] < stem.centre()) {
-      restored.push_back(glyphs[next++]);
-    }
+    std::size_t end = next;
+    while (end < glyphs.size() && places[end] < stem.centre()) ++end;
+    copyUpTo(restored, next, end);
+    while (next < glyphs.size() && duplicate[next]) ++next;
     // Within a word: close to the ink of a letter on one side at least.
     const double letterGap = kLetterGapShare * height;
     const bool joinsLeft = !restored.empty() && isAsciiLetter(restored.back()) &&
@@ -245,7 +290,7 @@ std::vector<Glyph> withNarrowLettersFromInk(std::vector<Glyph> glyphs, const Lin
     if (!joinsLeft && next < glyphs.size()) std::swap(letter.spaceRead, glyphs[next].spaceRead);
     restored.push_back(std::move(letter));
   }
-  restored.insert(restored.end(), glyphs.begin() + static_cast<std::ptrdiff_t>(next), glyphs.end());
+  copyUpTo(restored, next, glyphs.size());
   return restored;
 }
 

@@ -9,13 +9,14 @@ namespace wintext {
 namespace {
 
 /// A made-up line's ink, one character per column: "l" a stem from the line's top to its baseline
-/// (row 20), "i" one broken under a dot, "-" an arm at the line's top (an "f"'s hook and bar), "o"
-/// a column of an x-height letter, "." none.
+/// (row 20), "I" a stroke a fifth of the height shorter, "i" one broken under a dot, "-" an arm at
+/// the line's top (an "f"'s hook and bar), "o" a column of an x-height letter, "." none.
 LineInk inkOf(const std::string& columns, int baseline = 20) {
   std::vector<int> top, bottom, pixels;
   for (const char column : columns) {
     const int columnTop = column == 'l' || column == '-' ? 0
                           : column == 'i'                ? baseline / 10
+                          : column == 'I'                ? baseline / 5
                                                          : baseline * 2 / 5;
     const int columnBottom = column == '-' ? baseline * 2 / 5 : baseline;
     const bool inked = column != '.';
@@ -86,6 +87,24 @@ TEST(NarrowLetters, AStemNoGlyphTakesBecomesTheLetterItShowsWithinAWord) {
   for (const auto& c : cases) {
     EXPECT_EQ(restored(c.reads, c.columns, c.baseline), c.text) << c.columns;
   }
+}
+
+TEST(NarrowLetters, AnLOrIReadTwiceOnOneStemIsReadOnce) {
+  const struct {
+    std::vector<Read> reads;
+    std::string columns;
+    std::string text;
+  } cases[] = {
+      // The second glyph takes no stem and has none under its steps but its neighbour's.
+      {{{"I", 1}, {"l", 1.5}, {"l", 4}, {"o", 8}}, "ll.ll.ooooo", "Ilo"},
+      {{{"o", 2}, {"l", 7}, {"l", 7.5}}, "ooooo.ll", "ol"},
+      // A space read before it goes to the glyph after it.
+      {{{"o", 2}, {"l", 9, true}, {"l", 9.5}}, "ooooo...ll", "o l"},
+      // A stroke under its steps that is too short for a stem keeps it; so does a stem of its own.
+      {{{"I", 0.5}, {"l", 3.5}, {"o", 8}}, "II.ll.ooooo", "Ilo"},
+      {{{"I", 0.5}, {"l", 3.5}, {"o", 8}}, "ll.ll.ooooo", "Ilo"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(restored(c.reads, c.columns, 20), c.text) << c.columns;
 }
 
 }  // namespace

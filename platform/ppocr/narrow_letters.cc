@@ -11,8 +11,9 @@
 namespace wintext {
 namespace {
 
-/// Below this many pixels from the line's top to its baseline a stroke is too few pixels to tell
-/// from a letter's round parts: lines of 7 px and less are left as read.
+/// Below this many pixels from the line's top to its baseline a stroke is a pixel or two of
+/// anti-aliasing, no shape: lines of 7 px and less are left as read (set, not measured: the tuning
+/// corpora hold none).
 constexpr int kFewestStemPixels = 8;
 /// A stem reaches up to the line's top, give or take this share of its height: an "i"'s dot stands
 /// up to a tenth of it lower than an "l" in the tuning corpora's fonts.
@@ -267,7 +268,7 @@ std::vector<Glyph> withNarrowLettersFromInk(std::vector<Glyph> glyphs, const Lin
     while (end < glyphs.size() && places[end] < stem.centre()) ++end;
     copyUpTo(restored, next, end);
     while (next < glyphs.size() && duplicate[next]) ++next;
-    // Within a word: close to the ink of a letter on one side at least.
+    // Within a word: close to the ink of the letters on both sides.
     const double letterGap = kLetterGapShare * height;
     const bool joinsLeft = !restored.empty() && isAsciiLetter(restored.back()) &&
                            emptyColumnsFrom(ink, stem.left, -1) <= letterGap;

@@ -222,8 +222,10 @@ std::vector<bool> duplicatesOf(const std::vector<Glyph>& glyphs, const std::vect
                            (g + 1 < glyphs.size() && isStemLetter(glyphs[g + 1]) && owns[g + 1]);
     if (!besideOne) continue;
     bool stroke = false;
-    const int end = std::min(ink.width(), static_cast<int>(std::ceil(glyphs[g].stepRight)));
-    for (int x = std::max(0, static_cast<int>(std::floor(glyphs[g].stepLeft))); x < end; ++x) {
+    const double width = ink.width();
+    const int begin = static_cast<int>(std::clamp(std::floor(glyphs[g].stepLeft), 0.0, width));
+    const int end = static_cast<int>(std::clamp(std::ceil(glyphs[g].stepRight), 0.0, width));
+    for (int x = begin; x < end; ++x) {
       stroke = stroke || (ink.hasInk(x) && !inStem[static_cast<std::size_t>(x)] &&
                           ink.columnRows(x).first <= strokeTop);
     }

@@ -15,7 +15,7 @@ constexpr double kLineInkShare = 0.3;
 }  // namespace
 
 LineInk::LineInk(const cv::Mat& grey, const cv::Rect& box)
-    : top_(box.width, -1), bottom_(box.width, -1) {
+    : top_(box.width, -1), bottom_(box.width, -1), pixels_(box.width, 0) {
   const cv::Mat line = grey(box);
   const cv::Mat mask = inkAgainst(line, commonestLevel(line), kLineInkShare);
   for (int y = 0; y < mask.rows; ++y) {
@@ -24,13 +24,21 @@ LineInk::LineInk(const cv::Mat& grey, const cv::Rect& box)
       if (!row[x]) continue;
       if (top_[x] < 0) top_[x] = y;
       bottom_[x] = y + 1;
+      ++pixels_[x];
     }
   }
 }
 
-LineInk::LineInk(std::vector<int> top, std::vector<int> bottom)
-    : top_(std::move(top)), bottom_(std::move(bottom)) {
+LineInk::LineInk(std::vector<int> top, std::vector<int> bottom, std::vector<int> pixels)
+    : top_(std::move(top)), bottom_(std::move(bottom)), pixels_(std::move(pixels)) {
   assert(top_.size() == bottom_.size());
+  if (pixels_.empty()) {
+    pixels_.resize(top_.size(), 0);
+    for (std::size_t x = 0; x < top_.size(); ++x) {
+      if (top_[x] >= 0) pixels_[x] = bottom_[x] - top_[x];
+    }
+  }
+  assert(pixels_.size() == top_.size());
 }
 
 std::optional<std::pair<int, int>> LineInk::rows(int begin, int end) const {

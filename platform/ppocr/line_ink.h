@@ -15,8 +15,9 @@ class LineInk {
   /// The ink inside `box` of `grey` (8-bit, one channel).
   LineInk(const cv::Mat& grey, const cv::Rect& box);
   /// Ink given column by column: column x holds ink in rows [top[x], bottom[x]), none where top[x]
-  /// is negative. The two have one entry per column.
-  LineInk(std::vector<int> top, std::vector<int> bottom);
+  /// is negative, and `pixels[x]` ink pixels in all (every row from top to bottom when `pixels` is
+  /// empty). Each has one entry per column.
+  LineInk(std::vector<int> top, std::vector<int> bottom, std::vector<int> pixels = {});
 
   int width() const { return static_cast<int>(top_.size()); }
   /// Column x (0 = the box's left edge) holds ink.
@@ -24,10 +25,16 @@ class LineInk {
   /// The ink rows of the columns [begin, end), relative to the box's top: [top, bottom); nothing
   /// when none of them holds ink.
   std::optional<std::pair<int, int>> rows(int begin, int end) const;
+  /// The ink rows of column x alone: [top, bottom), or (-1, -1) where it holds none.
+  std::pair<int, int> columnRows(int x) const { return {top_[x], bottom_[x]}; }
+  /// How many of the rows of column x hold ink: fewer than its bottom less its top where the
+  /// column crosses empty rows between its ink, as an "i" does under its dot.
+  int inkPixels(int x) const { return pixels_[x]; }
 
  private:
   std::vector<int> top_;
   std::vector<int> bottom_;
+  std::vector<int> pixels_;
 };
 
 }  // namespace wintext

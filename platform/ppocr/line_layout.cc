@@ -7,6 +7,7 @@
 #include "platform/ppocr/ink_snapping.h"
 #include "platform/ppocr/letter_case.h"
 #include "platform/ppocr/lookalike_characters.h"
+#include "platform/ppocr/narrow_letters.h"
 #include "platform/ppocr/near_misses.h"
 #include "platform/ppocr/word_spacing.h"
 
@@ -17,7 +18,11 @@ LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& character
   LaidOutLine line;
   std::vector<Glyph> glyphs = glyphTextOf(reading, characters);
   if (glyphs.empty()) return line;
-  // What the recogniser nearly read counts where it alone stands on its ink.
+  // Narrow letters the recogniser lost still show as strokes, which snapping would hand to their
+  // neighbours.
+  glyphs = withNarrowLettersFromInk(std::move(glyphs), ink);
+  // What the recogniser nearly read counts where it alone stands on its ink: punctuation, which
+  // the narrow letters' strokes leave alone.
   glyphs = withNearMissesOnLoneInk(
       std::move(glyphs), glyphTextOf({reading.nearMisses, reading.stepWidth}, characters), ink);
   // No glyph is wider than about an em, and the line picture is an em high plus margins: the

@@ -30,10 +30,12 @@ struct LaidOutLine {
 };
 
 /// Turns what the recogniser read in a line picture into the line's text and character boxes: the
-/// glyphs' text (glyph_text.h), each snapped to its ink (ink_snapping.h), spaces set between them
-/// (word_spacing.h), then the "I"s read as "l" at word starts (glyph_text.h) and the characters
-/// fonts draw alike settled by their words (lookalike_characters.h). `lineHeight` is the
-/// line picture's height.
+/// glyphs' text (glyph_text.h) with the narrow letters it lost and the punctuation it nearly read
+/// where the ink shows them (narrow_letters.h, near_misses.h), each snapped to its ink
+/// (ink_snapping.h), spaces set between them (word_spacing.h), then the "I"s read as "l" at word
+/// starts (glyph_text.h), the characters fonts draw alike settled by their words
+/// (lookalike_characters.h) and letters written in the case their ink shows (letter_case.h).
+/// `lineHeight` is the line picture's height.
 LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& characters,
                        const LineInk& ink, int lineHeight);
 

@@ -508,6 +508,25 @@ TEST(PpocrRecognizerTest, BracketsBesideChineseKeepTheFormTheirCellsShow) {
   }
 }
 
+TEST(PpocrRecognizerTest, KeepsBothLettersOfADoubleLAtSmallSizes) {
+  // The recogniser gives the two "l"s one run of steps here; their stems stand apart in the ink.
+  const struct {
+    std::string text;
+    LineStyle style;
+  } cases[] = {
+      {"Skillful", {"Go", 16}},
+      {"Lilli Brill", {"Inter", 10}},
+      {"Tillfjord Skillful", {"Carlito", 12}},
+  };
+  for (const auto& c : cases) {
+    Result<ObservationList> observations =
+        sharedRecognizer().recognize(renderedLine(c.text, c.style), kAccurate);
+    ASSERT_TRUE(observations.ok()) << observations.error().text();
+    ASSERT_EQ(observations->size(), 1u) << c.text;
+    EXPECT_EQ(observations->at(0)->topCandidates(1).at(0)->string(), c.text) << c.style.font;
+  }
+}
+
 TEST(PpocrRecognizerTest, ReadsCodesInOutlinedBoxesWithoutTheirFrame) {
   struct Case {
     std::string text;

@@ -91,12 +91,6 @@ void matchPunctuationToContent(std::vector<Glyph>& glyphs) {
   }
 }
 
-bool isAsciiLetter(const Glyph& glyph) {
-  if (glyph.text.size() != 1) return false;
-  const char c = glyph.text[0];
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool isAsciiLetterOrDigit(const Glyph& glyph) {
   return isAsciiLetter(glyph) || glyph.kind == GlyphKind::kDigit;
 }
@@ -115,6 +109,15 @@ bool isLowerConsonant(const Glyph& glyph) {
 constexpr std::size_t kFewestLettersForCapitalI = 3;
 
 }  // namespace
+
+char asciiCharacterOf(const std::string& text) {
+  return text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80 ? text[0] : 0;
+}
+
+bool isAsciiLetter(const Glyph& glyph) {
+  const char c = asciiCharacterOf(glyph.text);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 void readAsRunnerUp(Glyph& glyph) {
   std::swap(glyph.text, glyph.runnerUp);

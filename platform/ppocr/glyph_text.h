@@ -62,6 +62,12 @@ std::vector<Glyph> glyphTextOf(const LineReading& reading, const CharacterSet& c
 std::vector<Glyph> withCapitalIAtWordStarts(std::vector<Glyph> glyphs,
                                             const std::vector<bool>& spaces);
 
+/// The one ASCII character `text` is; 0 for anything else (several characters, a wide one).
+char asciiCharacterOf(const std::string& text);
+
+/// True for a glyph that is one ASCII letter.
+bool isAsciiLetter(const Glyph& glyph);
+
 /// Reads `glyph` as its runner-up, where what is around it settles which of the two it is: it is
 /// then as sure as both readings together, and the first reading becomes its runner-up.
 void readAsRunnerUp(Glyph& glyph);

@@ -37,11 +37,6 @@ bool isStopOrComma(char c) {
   return c == '.' || c == ',';
 }
 
-char asciiOf(const Glyph& glyph) {
-  return glyph.text.size() == 1 && static_cast<unsigned char>(glyph.text[0]) < 0x80 ? glyph.text[0]
-                                                                                    : 0;
-}
-
 bool in(std::string_view set, char c) {
   return c != 0 && set.find(c) != std::string_view::npos;
 }
@@ -71,7 +66,7 @@ LineHeights heightsOf(const std::vector<Glyph>& glyphs,
                       const std::vector<std::optional<std::pair<int, int>>>& rows) {
   std::vector<int> xTops, tallTops, bottoms;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    const char c = asciiOf(glyphs[i]);
+    const char c = asciiCharacterOf(glyphs[i].text);
     if (c == 0 || !rows[i]) continue;
     const bool digit = c >= '0' && c <= '9';
     const bool capital = c >= 'A' && c <= 'Z';
@@ -98,7 +93,7 @@ std::vector<Glyph> withLetterCaseFromInk(std::vector<Glyph> glyphs,
   const LineHeights heights = heightsOf(glyphs, rows);
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     Glyph& glyph = glyphs[i];
-    const char c = asciiOf(glyph);
+    const char c = asciiCharacterOf(glyph.text);
     const char other = glyph.runnerUpProbability >= kLeastRunnerUp && glyph.runnerUp.size() == 1
                            ? glyph.runnerUp[0]
                            : 0;

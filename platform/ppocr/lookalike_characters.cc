@@ -24,11 +24,6 @@ constexpr std::size_t kLettersBeforeLastDigit = 3;
 /// plural or a unit ("CDs", "MBps").
 constexpr std::size_t kSmallLettersAfterCapital = 3;
 
-/// The one ASCII character of a glyph; 0 for anything else.
-char asciiOf(const std::string& text) {
-  return text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80 ? text[0] : 0;
-}
-
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -44,7 +39,7 @@ bool isLetter(char c) {
 
 /// The runner-up of `glyph` when the recogniser gave it some probability; 0 otherwise.
 char runnerUpOf(const Glyph& glyph) {
-  return glyph.runnerUpProbability >= kLeastRunnerUp ? asciiOf(glyph.runnerUp) : 0;
+  return glyph.runnerUpProbability >= kLeastRunnerUp ? asciiCharacterOf(glyph.runnerUp) : 0;
 }
 
 /// The ordinal endings a digit takes ("1st", "22nd", "3rd", "4th").
@@ -55,7 +50,7 @@ bool isOrdinalEnding(std::string_view letters) {
 /// A word's characters, one ASCII character per glyph.
 std::string charactersOf(const std::vector<Glyph>& glyphs, std::size_t begin, std::size_t end) {
   std::string word;
-  for (std::size_t i = begin; i < end; ++i) word += asciiOf(glyphs[i].text);
+  for (std::size_t i = begin; i < end; ++i) word += asciiCharacterOf(glyphs[i].text);
   return word;
 }
 
@@ -143,7 +138,7 @@ void settleCapitalsAmongSmallLetters(std::vector<Glyph>& glyphs, std::size_t beg
 std::vector<Glyph> withLookalikesFittingTheirWords(std::vector<Glyph> glyphs,
                                                    const std::vector<bool>& spaces) {
   const auto inWord = [&](std::size_t i) {
-    return isLetter(asciiOf(glyphs[i].text)) || isDigit(asciiOf(glyphs[i].text));
+    return isLetter(asciiCharacterOf(glyphs[i].text)) || isDigit(asciiCharacterOf(glyphs[i].text));
   };
   std::size_t begin = 0;
   while (begin < glyphs.size()) {

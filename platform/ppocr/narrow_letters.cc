@@ -78,12 +78,6 @@ std::optional<StemShape> stemShapeOf(const Glyph& glyph) {
   return std::nullopt;
 }
 
-bool isAsciiLetter(const Glyph& glyph) {
-  if (glyph.text.size() != 1) return false;
-  const char c = glyph.text[0];
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 /// The rows a Latin line's letters stand on: its ink's top and the commonest bottom of its columns.
 struct LineRows {
   int top = 0;

@@ -85,7 +85,9 @@ std::vector<DecodedCharacter> decodeNearMisses(const float* probabilities, int s
   for (int step = 0; step < steps; ++step) {
     const float* row = probabilities + static_cast<long>(step) * classes;
     int nearMiss = 0;
-    if (firstLargest(row, classes) == 0) {
+    // A step's classes share what the blank leaves them: where it holds more than 1 - least, none
+    // comes near, and most steps are such (the row need not be scanned).
+    if (row[0] <= 1 - least && firstLargest(row, classes) == 0) {
       const int other = bestOtherThan(row, classes, 0);
       if (other != 0 && row[other] >= least) nearMiss = other;
     }

@@ -28,7 +28,8 @@ std::vector<DecodedCharacter> decodeGreedy(const float* probabilities, int steps
 
 /// The characters the model nearly read in the same probabilities: runs of time steps that the
 /// blank won where one other class, the same over the run, reached `least`. Each is a character of
-/// that class with its highest probability over the run (no runner-up).
+/// that class with its highest probability over the run (no runner-up). Each step's probabilities
+/// sum to 1, as after the model's softmax.
 std::vector<DecodedCharacter> decodeNearMisses(const float* probabilities, int steps, int classes,
                                                float least);
 

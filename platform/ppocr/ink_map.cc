@@ -81,10 +81,10 @@ std::vector<int> inkPerColumn(const cv::Mat& mask) {
   return counts;
 }
 
-/// `box`, the ink of one line, widened to the fainter strokes at its ends (kFaintInkShare) that lie
-/// within its rows.
-cv::Rect withFaintEnds(const cv::Mat& grey, const cv::Rect& box) {
-  const cv::Mat faint = inkAgainst(grey, commonestLevel(grey), kFaintInkShare);
+/// `box`, the ink of one line, widened to the fainter strokes at its ends (kFaintInkShare against
+/// `background`) that lie within its rows.
+cv::Rect withFaintEnds(const cv::Mat& grey, int background, const cv::Rect& box) {
+  const cv::Mat faint = inkAgainst(grey, background, kFaintInkShare);
   cv::Mat labels, stats, centroids;
   const int count = cv::connectedComponentsWithStats(faint, labels, stats, centroids, 8);
   const int reach = static_cast<int>(kFaintInkReach * box.height);
@@ -138,7 +138,8 @@ InkMap::InkMap(const cv::Mat& grey) : grey_(grey) {
     mask_ = cv::Mat::zeros(grey.size(), CV_8U);
     return;
   }
-  mask_ = inkAgainst(grey, commonestLevel(grey), kTextInkShare);
+  background_ = commonestLevel(grey);
+  mask_ = inkAgainst(grey, background_, kTextInkShare);
   text_ = mask_.clone();
   clearThinLines(text_, false);
   clearThinLines(text_, true);
@@ -158,7 +159,7 @@ std::optional<cv::Rect> InkMap::singleLineBox() const {
     if (cv::countNonZero(text_.row(y)) == 0) return std::nullopt;
   }
   if (mostlyFilled(text_, *box)) return std::nullopt;
-  return withFaintEnds(grey_, *box);
+  return withFaintEnds(grey_, background_, *box);
 }
 
 std::optional<cv::Rect> InkMap::textBox() const {

@@ -32,6 +32,8 @@ class InkMap {
 
  private:
   cv::Mat grey_;
+  /// The commonest grey level, the background the ink stands out from (unset when blank).
+  int background_ = 0;
   cv::Mat mask_;
   /// The mask without thin lines along the full height or width.
   cv::Mat text_;

@@ -86,10 +86,12 @@ std::vector<DecodedCharacter> decodeNearMisses(const float* probabilities, int s
     const float* row = probabilities + static_cast<long>(step) * classes;
     int nearMiss = 0;
     // A step's classes share what the blank leaves them: where it holds more than 1 - least, none
-    // comes near, and most steps are such (the row need not be scanned).
-    if (row[0] <= 1 - least && firstLargest(row, classes) == 0) {
+    // comes near, and most steps are such (the row need not be scanned). Elsewhere one scan finds
+    // the best other class, and the blank won the step unless that class beat it (a tie goes to
+    // the blank, as in decodeGreedy).
+    if (row[0] <= 1 - least) {
       const int other = bestOtherThan(row, classes, 0);
-      if (other != 0 && row[other] >= least) nearMiss = other;
+      if (other != 0 && !(row[other] > row[0]) && row[other] >= least) nearMiss = other;
     }
     if (nearMiss != 0 && nearMiss == previous) {
       DecodedCharacter& current = nearMisses.back();

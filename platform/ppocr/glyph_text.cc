@@ -119,6 +119,10 @@ bool isAsciiLetter(const Glyph& glyph) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+char likelyRunnerUpOf(const Glyph& glyph) {
+  return glyph.runnerUpProbability >= kLeastRunnerUp ? asciiCharacterOf(glyph.runnerUp) : 0;
+}
+
 void readAsRunnerUp(Glyph& glyph) {
   std::swap(glyph.text, glyph.runnerUp);
   const float both = std::min(1.0f, glyph.probability + glyph.runnerUpProbability);

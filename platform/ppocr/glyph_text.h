@@ -68,6 +68,16 @@ char asciiCharacterOf(const std::string& text);
 /// True for a glyph that is one ASCII letter.
 bool isAsciiLetter(const Glyph& glyph);
 
+/// The runner-up of `glyph` as one ASCII character where the recogniser gave it some probability
+/// (kLeastRunnerUp); 0 otherwise.
+char likelyRunnerUpOf(const Glyph& glyph);
+
+/// The least probability a runner-up needs before what is around a glyph may make it the reading.
+/// The recogniser's runner-ups for a letter it read as a digit were 0.036 ("O" for the "0" of
+/// "0ct") to 0.34 ("o" for the "0" of "0f") on the tuning corpora; a digit drawn as a digit leaves
+/// its lookalike letters below 0.001.
+inline constexpr float kLeastRunnerUp = 0.01F;
+
 /// Reads `glyph` as its runner-up, where what is around it settles which of the two it is: it is
 /// then as sure as both readings together, and the first reading becomes its runner-up.
 void readAsRunnerUp(Glyph& glyph);

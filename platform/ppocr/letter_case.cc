@@ -20,8 +20,6 @@ constexpr std::string_view kAscenderLetters = "bdfhkl";
 /// Letters that reach below the baseline, which the others set.
 constexpr std::string_view kDescenderLetters = "gjpqy";
 
-/// The least probability the recogniser's other case needs: what the word rules take too.
-constexpr float kLeastRunnerUp = 0.01f;
 /// The x-height and the tall height must lie at least this far apart to tell a letter's case by its
 /// top, in ems: they lie 0.2 to 0.3 em apart in text fonts, and closer only where the ink is
 /// blurred into a few rows.
@@ -94,9 +92,7 @@ std::vector<Glyph> withLetterCaseFromInk(std::vector<Glyph> glyphs,
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     Glyph& glyph = glyphs[i];
     const char c = asciiCharacterOf(glyph.text);
-    const char other = glyph.runnerUpProbability >= kLeastRunnerUp && glyph.runnerUp.size() == 1
-                           ? glyph.runnerUp[0]
-                           : 0;
+    const char other = likelyRunnerUpOf(glyph);
     if (c == 0 || other == 0 || other == c || !rows[i]) continue;
     if (isStopOrComma(c) && isStopOrComma(other)) {
       if (!heights.baseline) continue;

@@ -1,16 +1,10 @@
 #include "platform/ppocr/lookalike_characters.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace wintext {
 namespace {
-
-/// The least probability a runner-up needs to be taken. The recogniser's runner-ups for a letter
-/// it read as a digit were 0.036 ("O" for the "0" of "0ct") to 0.34 ("o" for the "0" of "0f") on
-/// the tuning corpora; a digit drawn as a digit leaves its lookalike letters below 0.001.
-constexpr float kLeastRunnerUp = 0.01f;
 
 /// Small letters a capital "I" follows in a word before it is taken for an "l": fewer are a name's
 /// prefix ("McIntyre", "MacInnes").
@@ -37,11 +31,6 @@ bool isLetter(char c) {
   return isSmall(c) || isCapital(c);
 }
 
-/// The runner-up of `glyph` when the recogniser gave it some probability; 0 otherwise.
-char runnerUpOf(const Glyph& glyph) {
-  return glyph.runnerUpProbability >= kLeastRunnerUp ? asciiCharacterOf(glyph.runnerUp) : 0;
-}
-
 /// The ordinal endings a digit takes ("1st", "22nd", "3rd", "4th").
 bool isOrdinalEnding(std::string_view letters) {
   return letters == "st" || letters == "nd" || letters == "rd" || letters == "th";
@@ -64,12 +53,24 @@ bool joinsANumber(const std::vector<Glyph>& glyphs, const std::vector<bool>& spa
   return !spaces[std::max(i, next)];
 }
 
+/// Whether the word of glyphs [begin, end) is joined, with no space, to a number before it; and
+/// to one after it.
+bool joinedToANumberBefore(const std::vector<Glyph>& glyphs, const std::vector<bool>& spaces,
+                           std::size_t begin) {
+  return begin > 0 && !spaces[begin] && joinsANumber(glyphs, spaces, begin - 1, -1);
+}
+bool joinedToANumberAfter(const std::vector<Glyph>& glyphs, const std::vector<bool>& spaces,
+                          std::size_t end) {
+  return end < glyphs.size() && !spaces[end] && joinsANumber(glyphs, spaces, end, +1);
+}
+
 /// A word holding one digit and otherwise small letters, but for a capital at its start: the digit
 /// is a letter it was also read as, unless the word belongs to a number.
 void settleDigitAmongLetters(std::vector<Glyph>& glyphs, std::size_t begin, std::size_t end,
                              const std::vector<bool>& spaces) {
-  if (begin > 0 && !spaces[begin] && joinsANumber(glyphs, spaces, begin - 1, -1)) return;
-  if (end < glyphs.size() && !spaces[end] && joinsANumber(glyphs, spaces, end, +1)) return;
+  if (joinedToANumberBefore(glyphs, spaces, begin) || joinedToANumberAfter(glyphs, spaces, end)) {
+    return;
+  }
   const std::string word = charactersOf(glyphs, begin, end);
   if (std::count_if(word.begin(), word.end(), isDigit) != 1) return;
   const std::size_t at =
@@ -79,7 +80,7 @@ void settleDigitAmongLetters(std::vector<Glyph>& glyphs, std::size_t begin, std:
   }
   if (word.size() < 2 || (at == 0 && isOrdinalEnding(std::string_view(word).substr(1)))) return;
   if (at + 1 == word.size() && at < kLettersBeforeLastDigit) return;
-  if (isLetter(runnerUpOf(glyphs[begin + at]))) readAsRunnerUp(glyphs[begin + at]);
+  if (isLetter(likelyRunnerUpOf(glyphs[begin + at]))) readAsRunnerUp(glyphs[begin + at]);
 }
 
 /// Letters with a digit on each side, in the word or across punctuation that joins it to a number
@@ -88,17 +89,14 @@ void settleLettersAmongDigits(std::vector<Glyph>& glyphs, std::size_t begin, std
                               const std::vector<bool>& spaces) {
   const std::string word = charactersOf(glyphs, begin, end);
   const auto digitBefore = [&](std::size_t i) {
-    return i > 0 ? isDigit(word[i - 1])
-                 : begin > 0 && !spaces[begin] && joinsANumber(glyphs, spaces, begin - 1, -1);
+    return i > 0 ? isDigit(word[i - 1]) : joinedToANumberBefore(glyphs, spaces, begin);
   };
   const auto digitAfter = [&](std::size_t i) {
-    return i + 1 < word.size()
-               ? isDigit(word[i + 1])
-               : end < glyphs.size() && !spaces[end] && joinsANumber(glyphs, spaces, end, +1);
+    return i + 1 < word.size() ? isDigit(word[i + 1]) : joinedToANumberAfter(glyphs, spaces, end);
   };
   for (std::size_t i = 0; i < word.size(); ++i) {
     if (isLetter(word[i]) && digitBefore(i) && digitAfter(i) &&
-        isDigit(runnerUpOf(glyphs[begin + i]))) {
+        isDigit(likelyRunnerUpOf(glyphs[begin + i]))) {
       readAsRunnerUp(glyphs[begin + i]);
     }
   }
@@ -121,7 +119,7 @@ void settleCapitalsAmongSmallLetters(std::vector<Glyph>& glyphs, std::size_t beg
                                      std::size_t end) {
   const std::string word = charactersOf(glyphs, begin, end);
   for (std::size_t i = 1; i + 1 < word.size(); ++i) {
-    const char runnerUp = runnerUpOf(glyphs[begin + i]);
+    const char runnerUp = likelyRunnerUpOf(glyphs[begin + i]);
     if (!isCapital(word[i]) || !isSmall(runnerUp)) continue;
     const std::size_t smallBefore = smallLettersFrom(word, i - 1, -1);
     const std::size_t smallAfter = smallLettersFrom(word, i + 1, +1);

@@ -48,12 +48,12 @@ constexpr double kLetterGapShare = 0.3;
 constexpr std::string_view kNoStem = "acegmnopqrsuvwxyz";
 constexpr std::string_view kOneStem = "bdfhijkltI";
 
-/// A column run of ink from the line's top to its baseline: [left, right).
 /// What a stem shows beside it: the gap under an "i"'s dot (some row between its top and bottom
 /// holds no ink in any of its columns), an arm at its top on its right (an "f"'s hook and bar), or
 /// neither (an "l").
 enum class StemShape { kPlain, kDotted, kArmed };
 
+/// A column run of ink from the line's top to its baseline: [left, right).
 struct Stem {
   int left = 0;
   int right = 0;

@@ -1,6 +1,6 @@
 // The PP-OCR post-processing after the nets: a probability matrix of any shape and values
-// decoded with its near misses, its characters given text, snapped to ink of any shape, spaced
-// and settled by their words and ink. Every character's box
+// decoded with its near misses, its characters given text, signs named on the ink it left unread,
+// snapped to ink of any shape, spaced and settled by their words and ink. Every character's box
 // must lie inside the line picture, every byte range inside the text, in order and on the glyph's
 // own text.
 
@@ -19,7 +19,7 @@ namespace {
 /// Characters of every kind the spacing, bracket and lookalike rules tell apart.
 const std::vector<std::string> kCharacters = {
     "a", "g", "T", "l", "L",  "I",  "O",  "o",  "0",  "1",  "7",  ".",  ":", "-", "+",
-    "%", "(", ")", "&", "东", "京", "（", "）", "，", "Ｂ", "－", "８", "é", "?"};
+    "%", "(", ")", "&", "东", "京", "（", "）", "，", "Ｂ", "－", "８", "é", "?", "f"};
 
 }  // namespace
 
@@ -58,7 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       wintext::decodeGreedy(probabilities.data(), steps, classes), stepWidth,
       wintext::decodeNearMisses(probabilities.data(), steps, classes, nearMiss)};
   const wintext::LineInk ink(top, bottom);
-  const wintext::LaidOutLine line = wintext::layOutLine(reading, characters, ink, height);
+  // A second reader that names every unread run a pound sign, or reads it as several characters.
+  const bool severalNamed = input.ConsumeBool();
+  const wintext::UnreadInkNamer nameUnreadInk = [&](const std::vector<wintext::InkSpan>& runs) {
+    std::vector<wintext::NamedInk> named;
+    for (const wintext::InkSpan& run : runs) {
+      named.push_back({run, "\u00A3", 0.9F});
+      if (severalNamed) named.push_back({run, "\u20AC", 0.5F});
+    }
+    return named;
+  };
+  const wintext::LaidOutLine line =
+      wintext::layOutLine(reading, characters, ink, height, nameUnreadInk);
 
   if (!(line.confidence >= 0 && line.confidence <= 1) && !line.glyphs.empty()) std::abort();
   std::size_t previousEnd = 0;

@@ -106,13 +106,15 @@ LegacyWindowImageFunction lookupLegacyWindowImage() {
 
 std::unique_ptr<TextRecognizer> makeTextRecognizer() {
   return std::make_unique<ReusingRecognizer>(std::make_unique<RecognizerRouter>(
-      makePpocrRecognizer(modelDirectory(), PpocrRecognizer::kDefaultLineMemory),
+      makePpocrRecognizer(modelDirectory(), PpocrRecognizer::kDefaultLineMemory,
+                          std::make_unique<TesseractRecognizer>()),
       std::make_unique<TesseractRecognizer>()));
 }
 
 std::unique_ptr<TextRecognizer> makeTextRecognizerWithoutReuse() {
   return std::make_unique<RecognizerRouter>(
-      makePpocrRecognizer(modelDirectory(), PpocrRecognizer::kNoLineMemory),
+      makePpocrRecognizer(modelDirectory(), PpocrRecognizer::kNoLineMemory,
+                          std::make_unique<TesseractRecognizer>()),
       std::make_unique<TesseractRecognizer>());
 }
 

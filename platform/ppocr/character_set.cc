@@ -1,5 +1,6 @@
 #include "platform/ppocr/character_set.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/ppocr/model_files.h"
@@ -27,6 +28,10 @@ Result<CharacterSet> CharacterSet::load(const std::string& path) {
   }
   if (file.bad() || set.characters_.empty()) return unusableModelFile(path, "no characters read");
   return set;
+}
+
+bool CharacterSet::contains(const std::string& text) const {
+  return std::find(characters_.begin(), characters_.end(), text) != characters_.end();
 }
 
 const std::string& CharacterSet::text(int classIndex) const {

@@ -23,6 +23,8 @@ class CharacterSet {
   /// The text of a class; empty for the blank and for classes outside the set.
   const std::string& text(int classIndex) const;
   bool isSpace(int classIndex) const { return classIndex == classCount() - 1; }
+  /// True when one of the set's characters is `text`.
+  bool contains(const std::string& text) const;
 
  private:
   std::vector<std::string> characters_;

@@ -14,7 +14,7 @@
 namespace wintext {
 
 LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& characters,
-                       const LineInk& ink, int lineHeight) {
+                       const LineInk& ink, int lineHeight, const UnreadInkNamer& nameUnreadInk) {
   LaidOutLine line;
   std::vector<Glyph> glyphs = glyphTextOf(reading, characters);
   if (glyphs.empty()) return line;
@@ -25,11 +25,17 @@ LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& character
   // the narrow letters' strokes leave alone.
   glyphs = withNearMissesOnLoneInk(
       std::move(glyphs), glyphTextOf({reading.nearMisses, reading.stepWidth}, characters), ink);
+  const std::optional<std::pair<int, int>> lineRows = ink.rows(0, ink.width());
+  const double inkHeight = lineRows ? lineRows->second - lineRows->first : lineHeight;
+  // What is left unread is what the recogniser has no class for, or missed altogether: only
+  // another reader can name it, and most lines leave nothing to ask about.
+  if (nameUnreadInk) {
+    const std::vector<InkSpan> unread = unreadInk(glyphs, ink, emHeight(glyphs, inkHeight));
+    if (!unread.empty()) glyphs = withNamedInk(std::move(glyphs), nameUnreadInk(unread));
+  }
   // No glyph is wider than about an em, and the line picture is an em high plus margins: the
   // first and last glyphs find their ink within one line height of where they were read.
   const std::vector<InkSpan> spans = snapToInk(glyphs, ink, lineHeight);
-  const std::optional<std::pair<int, int>> lineRows = ink.rows(0, ink.width());
-  const double inkHeight = lineRows ? lineRows->second - lineRows->first : lineHeight;
   const double em = emHeight(glyphs, inkHeight);
   // A bracket's form shows in the empty ink around it, which is known once glyphs are snapped.
   glyphs = withBracketsSetByTheirCells(std::move(glyphs), spans, em);

@@ -3,12 +3,14 @@
 #include <opencv2/core.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/ppocr/character_set.h"
 #include "platform/ppocr/line_ink.h"
 #include "platform/ppocr/line_recognizer.h"
+#include "platform/ppocr/unread_ink.h"
 
 namespace wintext {
 
@@ -29,14 +31,22 @@ struct LaidOutLine {
   float confidence = 0;
 };
 
+/// Names the characters on runs of a line's ink the recogniser read nothing on (see unreadInk and
+/// namedUnreadInk): a second reading of the line picture, by a recogniser with another character
+/// list. Given the runs, in the line picture's columns; gives those it could name.
+using UnreadInkNamer = std::function<std::vector<NamedInk>(const std::vector<InkSpan>& runs)>;
+
 /// Turns what the recogniser read in a line picture into the line's text and character boxes: the
 /// glyphs' text (glyph_text.h) with the narrow letters it lost and the punctuation it nearly read
-/// where the ink shows them (narrow_letters.h, near_misses.h), each snapped to its ink
+/// where the ink shows them (narrow_letters.h, near_misses.h), the characters its list lacks
+/// where `nameUnreadInk` (when given) names them on ink it read nothing on (unread_ink.h), each
+/// snapped to its ink
 /// (ink_snapping.h), spaces set between them (word_spacing.h), then the "I"s read as "l" at word
 /// starts (glyph_text.h), the characters fonts draw alike settled by their words
 /// (lookalike_characters.h) and letters written in the case their ink shows (letter_case.h).
 /// `lineHeight` is the line picture's height.
 LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& characters,
-                       const LineInk& ink, int lineHeight);
+                       const LineInk& ink, int lineHeight,
+                       const UnreadInkNamer& nameUnreadInk = {});
 
 }  // namespace wintext

@@ -1,5 +1,6 @@
 #include "platform/ppocr/ppocr_recognizer.h"
 
+#include <unicode/utf8.h>
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -57,10 +58,54 @@ ShownPart shownToRecognizer(cv::Mat& bgr, cv::Mat& grey) {
   return {cv::Rect(cv::Point(0, 0), grey.size()), false};
 }
 
+/// The height the symbol reader sees a line picture at: its engine reads text of about 30 px best,
+/// and a line picture is the text's height with margins (currency signs of 10 px text at 1x read
+/// right at this height on corpus 6, several of them wrong at the picture's own height).
+constexpr int kSymbolReadingHeight = 48;
+
+/// The characters `reader` reads in the line picture `bgr`, with the columns of `bgr` their boxes
+/// take; none where it fails.
+std::vector<OtherReading> otherReadingOf(TextRecognizer& reader, const cv::Mat& bgr) {
+  const double scale = std::max(1.0, static_cast<double>(kSymbolReadingHeight) / bgr.rows);
+  cv::Mat scaled;
+  cv::resize(bgr, scaled, cv::Size(), scale, scale, cv::INTER_CUBIC);
+  cv::Mat rgba;
+  cv::cvtColor(scaled, rgba, cv::COLOR_BGR2RGBA);
+  std::vector<std::uint8_t> pixels(rgba.total() * 4);
+  for (int y = 0; y < rgba.rows; ++y) {
+    std::copy_n(rgba.ptr<std::uint8_t>(y), 4 * rgba.cols, pixels.data() + 4 * y * rgba.cols);
+  }
+  Result<ObservationList> lines =
+      reader.recognize(Image(rgba.cols, rgba.rows, std::move(pixels)), {Level::kFast, {}});
+  std::vector<OtherReading> characters;
+  if (!lines) return characters;
+  for (const auto& line : *lines) {
+    const auto candidates = line->topCandidates(1);
+    if (candidates.empty()) continue;
+    const RecognizedText& text = *candidates.front();
+    const std::string& string = text.string();
+    for (std::int32_t at = 0; at < static_cast<std::int32_t>(string.size());) {
+      const std::int32_t begin = at;
+      UChar32 codePoint = 0;
+      U8_NEXT(string.data(), at, static_cast<std::int32_t>(string.size()), codePoint);
+      if (codePoint == ' ') continue;
+      Result<std::optional<NormalizedRect>> box =
+          text.boundingBox({static_cast<std::size_t>(begin), static_cast<std::size_t>(at)});
+      if (!box || !*box) continue;
+      const double left = (*box)->x * bgr.cols;
+      characters.push_back({string.substr(begin, at - begin), left, left + (*box)->width * bgr.cols,
+                            text.confidence()});
+    }
+  }
+  return characters;
+}
+
 class ModelPipeline : public PpocrRecognizer {
  public:
-  ModelPipeline(std::string folder, LineMemory lineMemory)
+  ModelPipeline(std::string folder, LineMemory lineMemory,
+                std::unique_ptr<TextRecognizer> symbolReader)
       : models_(std::move(folder)),
+        symbolReader_(std::move(symbolReader)),
         recentLines_(lineMemory),
         recentDetections_(recentLines_.keepsAnything() ? DetectionMemory::kDefaultPictures : 0) {}
 
@@ -86,6 +131,7 @@ class ModelPipeline : public PpocrRecognizer {
   Result<LineReading> readPieces(const cv::Mat& bgr, const LineInk& ink);
 
   PpocrModels models_;
+  std::unique_ptr<TextRecognizer> symbolReader_;
   /// Laid out in the line picture's own pixels, so that a line is reused wherever it sits.
   BoundedLru<PixelKey, LaidOutLine> recentLines_;
   /// Kept whenever lines are.
@@ -177,7 +223,14 @@ Result<LaidOutLine> ModelPipeline::readPart(const cv::Mat& bgr, const cv::Mat& g
   const LineInk ink(grey, part);
   Result<LineReading> reading = readPieces(bgr(part), ink);
   if (!reading) return reading.error();
-  LaidOutLine line = layOutLine(*reading, models_.lineRecognizer().characters(), ink, part.height);
+  const CharacterSet& characters = models_.lineRecognizer().characters();
+  UnreadInkNamer nameUnreadInk;
+  if (symbolReader_) {
+    nameUnreadInk = [&](const std::vector<InkSpan>& runs) {
+      return namedUnreadInk(runs, otherReadingOf(*symbolReader_, bgr(part)), characters);
+    };
+  }
+  LaidOutLine line = layOutLine(*reading, characters, ink, part.height, nameUnreadInk);
   for (PlacedGlyph& glyph : line.glyphs) glyph.box += part.tl();
   return line;
 }
@@ -220,9 +273,10 @@ bool PpocrRecognizer::readsLanguages(const std::vector<std::string>& languages) 
 }
 
 std::unique_ptr<PpocrRecognizer> makePpocrRecognizer(std::string folder,
-                                                     PpocrRecognizer::LineMemory lineMemory) {
+                                                     PpocrRecognizer::LineMemory lineMemory,
+                                                     std::unique_ptr<TextRecognizer> symbolReader) {
   keepOnnxRuntimeFromCollectingUsage();
-  return std::make_unique<ModelPipeline>(std::move(folder), lineMemory);
+  return std::make_unique<ModelPipeline>(std::move(folder), lineMemory, std::move(symbolReader));
 }
 
 }  // namespace wintext

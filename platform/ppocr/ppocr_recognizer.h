@@ -47,8 +47,14 @@ class PpocrRecognizer : public TextRecognizer {
 /// The PP-OCR recogniser on the models in `folder` (see ModelFiles). Loads nothing yet. Call it
 /// before the process starts other threads: it tells the runtime, through the environment, to
 /// collect no usage data.
+///
+/// `symbolReader`, when given, names what the models' character list lacks ("£", "€", "©"): a line
+/// with a character-sized run of ink the models read nothing on is read again by it at its fast
+/// level, and a symbol it reads there (no letter or digit) goes into the line. It is asked only
+/// about such lines, and a failure of it leaves the line as the models read it.
 std::unique_ptr<PpocrRecognizer> makePpocrRecognizer(
     std::string folder,
-    PpocrRecognizer::LineMemory lineMemory = PpocrRecognizer::kDefaultLineMemory);
+    PpocrRecognizer::LineMemory lineMemory = PpocrRecognizer::kDefaultLineMemory,
+    std::unique_ptr<TextRecognizer> symbolReader = nullptr);
 
 }  // namespace wintext

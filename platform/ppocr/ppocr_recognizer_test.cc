@@ -18,6 +18,7 @@
 #include "platform/ppocr/detector_view.h"
 #include "platform/ppocr/model_files.h"
 #include "platform/ppocr/text_detector.h"
+#include "platform/tesseract/tesseract_recognizer.h"
 #include "reading/read.h"
 #include "tests/programs/scene.h"
 #include "tests/support/fixture_image.h"
@@ -525,6 +526,43 @@ TEST(PpocrRecognizerTest, KeepsBothLettersOfADoubleLAtSmallSizes) {
     ASSERT_EQ(observations->size(), 1u) << c.text;
     EXPECT_EQ(observations->at(0)->topCandidates(1).at(0)->string(), c.text) << c.style.font;
   }
+}
+
+TEST(PpocrRecognizerTest, ASecondReaderNamesTheSignsTheModelsCannot) {
+  // The models' character list has no "£" or "€": they read nothing there, or an "f" for the
+  // pound sign. Tesseract names them: on ink apart from the number's, on ink that runs into it
+  // (a serif "€4"), and under the "f".
+  const std::unique_ptr<PpocrRecognizer> withSymbols = makePpocrRecognizer(
+      modelDirectory(), PpocrRecognizer::kNoLineMemory, std::make_unique<TesseractRecognizer>());
+  const std::string text = "Price £37.75, was €49.99";
+  const struct {
+    LineStyle style;
+    std::string modelsAlone;
+  } cases[] = {
+      {{"DejaVu Sans", 12}, "Price 37.75, was 49.99"},
+      {{"Inter", 20}, "Price 37.75, was 49.99"},
+      {{"Liberation Serif", 16}, "Price 37.75, was 49.99"},
+      {{"Go", 14}, "Price f37.75, was 49.99"},
+      {{"Caladea", 15}, "Price f37.75, was 49.99"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style.font);
+    const Image line = renderedLine(text, c.style);
+    Result<ObservationList> alone = sharedRecognizer().recognize(line, kAccurate);
+    ASSERT_TRUE(alone.ok()) << alone.error().text();
+    ASSERT_EQ(alone->size(), 1u);
+    EXPECT_EQ(alone->at(0)->topCandidates(1).at(0)->string(), c.modelsAlone);
+    Result<ObservationList> named = withSymbols->recognize(line, kAccurate);
+    ASSERT_TRUE(named.ok()) << named.error().text();
+    ASSERT_EQ(named->size(), 1u);
+    EXPECT_EQ(named->at(0)->topCandidates(1).at(0)->string(), text);
+  }
+  // Letters are the models' to read: an "f" before a number that is one stays.
+  const Image letters = renderedLine("Sheet f1 of 20", {"DejaVu Sans", 12});
+  Result<ObservationList> lettersRead = withSymbols->recognize(letters, kAccurate);
+  ASSERT_TRUE(lettersRead.ok());
+  ASSERT_EQ(lettersRead->size(), 1u);
+  EXPECT_EQ(lettersRead->at(0)->topCandidates(1).at(0)->string(), "Sheet f1 of 20");
 }
 
 TEST(PpocrRecognizerTest, ReadsCodesInOutlinedBoxesWithoutTheirFrame) {

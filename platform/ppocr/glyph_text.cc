@@ -131,11 +131,6 @@ void readAsRunnerUp(Glyph& glyph) {
   glyph.kind = kindOf(glyph.text);
 }
 
-bool isCurrencySign(const Glyph& glyph) {
-  const UChar32 c = firstCodePoint(glyph.text);
-  return c >= 0 && u_charType(c) == U_CURRENCY_SYMBOL;
-}
-
 bool isOpeningBracket(const Glyph& glyph) {
   return glyph.text == "(" || glyph.text == "\uFF08";
 }

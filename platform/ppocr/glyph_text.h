@@ -82,9 +82,6 @@ inline constexpr float kLeastRunnerUp = 0.01F;
 /// then as sure as both readings together, and the first reading becomes its runner-up.
 void readAsRunnerUp(Glyph& glyph);
 
-/// True for a glyph that is a currency sign ("$", "£", "€", "¥").
-bool isCurrencySign(const Glyph& glyph);
-
 /// True for a round bracket, ASCII or full-width, that opens; and one that closes.
 bool isOpeningBracket(const Glyph& glyph);
 bool isClosingBracket(const Glyph& glyph);

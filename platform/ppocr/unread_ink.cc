@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace wintext {
 namespace {
@@ -160,6 +161,8 @@ std::vector<Glyph> withNamedInk(std::vector<Glyph> glyphs, const std::vector<Nam
     const auto next = std::find_if(glyphs.begin(), glyphs.end(), [&](const Glyph& other) {
       return other.centre() > glyph.centre();
     });
+    // A space read before the glyph after it was read before the ink between them.
+    if (next != glyphs.end()) std::swap(glyph.spaceRead, next->spaceRead);
     glyphs.insert(next, std::move(glyph));
   }
   return glyphs;

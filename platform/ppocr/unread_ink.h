@@ -55,9 +55,10 @@ std::vector<NamedInk> namedUnreadInk(const std::vector<InkSpan>& runs,
                                      const std::vector<OtherReading>& others,
                                      const CharacterSet& characters);
 
-/// `glyphs` (in order) with a glyph for each of `named` in its place, its time steps over its run
-/// and no space read before it; where a glyph was read on the run (an "f" for a "£"), the named
-/// character takes its place.
+/// `glyphs` (in order) with a glyph for each of `named` in its place, its time steps over its run;
+/// a space read before the glyph after it goes before it ("Price 37.75" read, "Price £37.75"
+/// meant). Where a glyph was read on the run (an "f" for a "£"), the named character takes its
+/// place.
 std::vector<Glyph> withNamedInk(std::vector<Glyph> glyphs, const std::vector<NamedInk>& named);
 
 }  // namespace wintext

@@ -120,6 +120,12 @@ TEST(UnreadInk, NamedInkTakesItsPlaceInTheLine) {
   EXPECT_EQ(glyphs[0].stepRight, 17);
   EXPECT_FLOAT_EQ(glyphs[0].probability, 0.7f);
   EXPECT_FALSE(glyphs[0].spaceRead);
+  // The space read before the number was read before its sign.
+  std::vector<Glyph> spaced = digits;
+  spaced[0].spaceRead = true;
+  spaced = withNamedInk(spaced, {{{6, 17}, "£", 0.7f}});
+  EXPECT_TRUE(spaced[0].spaceRead);
+  EXPECT_FALSE(spaced[1].spaceRead);
 }
 
 }  // namespace

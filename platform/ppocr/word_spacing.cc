@@ -69,8 +69,7 @@ constexpr std::string_view kSeparators[] = {"&", "-", "/"};
 /// ("29,922 / 115,024") leaves from 0.19 (3 of 17 below 0.23), and times of corpus 4 ("8:22 /
 /// 29:07") from 0.5:
 constexpr double kSlashBetweenNumbersGap = 0.23;
-/// Between a sign or a currency sign and the digit after it, which keep closer than words:
-/// "-05:53" but "Track - 8"; "£37.75", whose sign's bearings leave 0.24 in DejaVu Sans at 12 px.
+/// Between a sign and the digit after it, which keep closer than words: "-05:53" but "Track - 8".
 constexpr double kSignGap = 0.3;
 /// Between two characters of numbers and times ("-05:53", "128.00", "+0.60%"), whose punctuation
 /// sits in wide cells in monospace clock fonts: only a gap as wide as a column separator splits
@@ -219,8 +218,7 @@ bool spaceBefore(const std::vector<Glyph>& glyphs, std::size_t index, const Gap&
   if (isListComma(glyphs, index - 1)) {
     return after.spaceRead || gap.ems - gap.previousEms >= kCommaSpaceWidening;
   }
-  const bool sign =
-      before.text == "-" || before.text == "+" || (isCurrencySign(before) && !isWide(before.kind));
+  const bool sign = before.text == "-" || before.text == "+";
   if (sign && after.kind == GlyphKind::kDigit) return gap.ems >= kSignGap;
   const bool digits = before.kind == GlyphKind::kDigit && after.kind == GlyphKind::kDigit;
   if (inOneNumber) return gap.ems >= (digits && after.spaceRead ? kHintedDigitGap : kNumberGap);

@@ -59,10 +59,6 @@ TEST(WordSpacing, GapsInEmsByWhatTheyStandBetween) {
       {{{"1"}, {"2", 0.45}}, "1 2"},
       {{{"-"}, {"5", 0.29}}, "-5"},
       {{{"-"}, {"5", 0.3}}, "- 5"},
-      // So does a currency sign: "£37.75", and "$5" where a word gap would split it.
-      {{{"£"}, {"3", 0.29}}, "£3"},
-      {{{"$"}, {"5", 0.25}}, "$5"},
-      {{{"€"}, {"5", 0.3}}, "€ 5"},
       // "%" joins the number before it, a sign the one after it.
       {{{"5"}, {"%", 0.3}}, "5%"},
       {{{"a"}, {"%", 0.3}}, "a %"},

@@ -48,7 +48,13 @@ nlohmann::json lineEvidence(wintext::LineRecognizer& recognizer, const cv::Mat& 
   const std::vector<double> gaps = wintext::gapsInEms(spans, em);
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const double gap = gaps[i];
+    const auto rows = ink.rows(spans[i].left, spans[i].right).value_or(std::pair{-1, -1});
     glyphsOut.push_back({{"t", glyphs[i].text},
+                         {"runnerUp", glyphs[i].runnerUp},
+                         {"runnerUpProbability", glyphs[i].runnerUpProbability},
+                         {"p", glyphs[i].probability},
+                         {"topEms", rows.first / em},
+                         {"bottomEms", rows.second / em},
                          {"kind", static_cast<int>(glyphs[i].kind)},
                          {"spaceRead", glyphs[i].spaceRead},
                          {"gapEms", gap},

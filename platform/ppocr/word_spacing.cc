@@ -49,12 +49,13 @@ constexpr double kHintedLetterDigitGap = 0.09;
 constexpr double kWordGap = 0.22;
 /// ...except after a small letter standing alone between spaces ("林晓 x Emrys"), whose typed
 /// spaces on either side leave about the same gap: one where the gap after it is this share of the
-/// gap before it. The lone "x" of corpus 5 leaves 0.76 to 1 as much after it as before (0.19 to
-/// 0.22 em after it), a unit's letter after a number ("6.5 dB", "48.3 kHz") at most 0.25:
-constexpr double kLoneLetterGapShare = 0.75;
+/// gap before it. The lone "x" of corpus 5 leaves 0.87 to 1 times as much after it as before
+/// (0.19 to 0.21 em); a unit's letter after a number ("6.5 dB", "48.3 kHz") at most 0.5 times, and
+/// the second letter of a word split wrongly after its first ("S ince") up to 0.75 times:
+constexpr double kLoneLetterGapShare = 0.8;
 /// ...and a capital after a full stop that ends a word of small letters ("feat. Tobiah", "Rev.
-/// Eriksen"): typed spaces there leave from 0.195 on the tuning corpora, where none has a stop
-/// between a small letter and a capital inside a word:
+/// Eriksen"): typed spaces there leave from 0.195 on the tuning corpora, the stops inside "Ph.D."
+/// up to 0.142 (corpus 6):
 constexpr double kStopBeforeCapitalGap = 0.18;
 /// ...and at least this many times the line's usual gap between its characters: monospace fonts
 /// leave gaps of up to 0.29 between all letters ("fps", "GB"), light and serif fonts up to 0.26

@@ -47,12 +47,12 @@ constexpr double kHintedWordGap = 0.14;
 constexpr double kHintedLetterDigitGap = 0.09;
 /// Between Latin characters where it read none:
 constexpr double kWordGap = 0.22;
-/// ...except after a small letter standing alone between spaces ("林晓 x Emrys"), whose typed
-/// spaces on either side leave about the same gap: one where the gap after it is this share of the
-/// gap before it. The lone "x" of corpus 5 leaves 0.87 to 1 times as much after it as before
-/// (0.19 to 0.21 em); a unit's letter after a number ("6.5 dB", "48.3 kHz") at most 0.5 times, and
-/// the second letter of a word split wrongly after its first ("S ince") up to 0.75 times:
-constexpr double kLoneLetterGapShare = 0.8;
+/// ...except between a small letter standing alone and a capital ("林晓 x Emrys"), where typed
+/// spaces on either side of the letter leave about the same gap: one where the gap after it is
+/// this share of the gap before it. The lone "x" of corpus 5 leaves 0.87 to 1 times as much after
+/// it as before (0.19 to 0.21 em), 0.75 in a rendered line at 12 px (3 pixels against 4); the
+/// first letter of a unit after a number ("6.5 dB", "48.3 kHz") at most 0.5 times:
+constexpr double kLoneLetterGapShare = 0.7;
 /// ...and a capital after a full stop that ends a word of small letters ("feat. Tobiah", "Rev.
 /// Eriksen"): typed spaces there leave from 0.195 on the tuning corpora, the stops inside "Ph.D."
 /// up to 0.142 (corpus 6):
@@ -255,7 +255,7 @@ bool spaceBefore(const std::vector<Glyph>& glyphs, std::size_t index, const Gap&
     return true;
   }
   const double usualWordGap = kWordGapToUsualGap * gap.usualEms;
-  if (isAsciiLetter(after) && gap.previousSpaced && isSmallLetter(before) &&
+  if (isCapital(after) && gap.previousSpaced && isSmallLetter(before) &&
       gap.ems >= std::max({kHintedWordGap, kLoneLetterGapShare * gap.previousEms, usualWordGap})) {
     return true;
   }

@@ -93,12 +93,13 @@ TEST(WordSpacing, AWordGapIsWiderThanTheLinesUsualGap) {
 
 TEST(WordSpacing, ALoneSmallLetterAndAStopBeforeACapitalTakeANarrowerGap) {
   const SpacedLine cases[] = {
-      // A small letter alone between words ("林晓 x Emrys") stands about evenly between them.
+      // A small letter alone before a name ("林晓 x Emrys") stands about evenly between the words.
       {{{"晓"}, {"x", 0.23}, {"E", 0.2}, {"m", 0.05}, {"r", 0.05}}, "晓 x Emr"},
       {{{"a"}, {"x", 0.25}, {"B", 0.2}}, "a x B"},
-      {{{"a"}, {"x", 0.25}, {"b", 0.2}}, "a x b"},
-      {{{"晓"}, {"x", 0.26}, {"E", 0.2}, {"m", 0.05}, {"r", 0.05}}, "晓 xEmr"},
-      // A unit's first letter after a number is no word of its own ("6.5 dB").
+      {{{"晓"}, {"x", 0.3}, {"E", 0.2}, {"m", 0.05}, {"r", 0.05}}, "晓 xEmr"},
+      // A unit's first letter after a number is no word of its own ("6.5 dB"), nor is a word's
+      // first letter split off wrongly before the small letters after it ("S ince").
+      {{{"a"}, {"x", 0.25}, {"b", 0.2}}, "a xb"},
       {{{"6"}, {"d", 0.6}, {"B", 0.17}}, "6 dB"},
       // Not below a word gap read by the recogniser, nor for a capital or at the line's start.
       {{{"a"}, {"x", 0.14, true}, {"B", 0.13}}, "a xB"},

@@ -39,6 +39,10 @@ constexpr std::string_view kTimesSign = "\u00D7";
 /// (0.03 to 0.05 em in DejaVu, Inter and the Go fonts, 0.11 to 0.13 em in Liberation), where the
 /// ink of a letter "x" read as "×" in corpus 5 ended on the row of the line's baseline.
 constexpr double kSignAboveBaseline = 0.03;
+/// ...and more than this many rows above it: round letters ("s", "u") end a row below flat ones,
+/// which moves the line's baseline a row down where they are many ("许嵩岚 x Yusuf" in DejaVu
+/// Serif Condensed at 2x, corpus 5).
+constexpr int kOvershootRows = 1;
 
 bool isLetterXOrTimesSign(const std::string& text) {
   return text == kLetterX || text == kTimesSign;
@@ -111,7 +115,8 @@ std::vector<Glyph> withLetterCaseFromInk(std::vector<Glyph> glyphs,
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     Glyph& glyph = glyphs[i];
     if (readAsXOrTimesSign(glyph) && rows[i] && heights.baseline) {
-      const bool sign = *heights.baseline - rows[i]->second >= kSignAboveBaseline * em;
+      const double above = *heights.baseline - rows[i]->second;
+      const bool sign = above > kOvershootRows && above >= kSignAboveBaseline * em;
       if (glyph.text != (sign ? kTimesSign : kLetterX)) readAsRunnerUp(glyph);
       continue;
     }

@@ -77,7 +77,8 @@ TEST(LetterCase, ALetterTakesTheCaseItsInkShowsWhereItWasReadInBoth) {
       // A letter "x" ends on the baseline, a "×" above it.
       {"a letter x read as a sign", {{"\u00D7", "x"}, a, n}, "xan"},
       {"a sign read as a letter x", {seven, {"x", "\u00D7", 11, 17}, seven}, "7\u00D77"},
-      {"a sign one row above the baseline", {seven, {"x", "\u00D7", 10, 19}, seven}, "7\u00D77"},
+      {"a sign two rows above the baseline", {seven, {"x", "\u00D7", 10, 18}, seven}, "7\u00D77"},
+      {"a letter x a row above the baseline", {seven, {"x", "\u00D7", 10, 19}, seven}, "7x7"},
       {"a sign read right", {seven, {"\u00D7", "x", 11, 17}, seven}, "7\u00D77"},
       {"a letter x read right", {{"x", "\u00D7"}, a, n}, "xan"},
       {"a sign with no letter x read", {seven, {"\u00D7", "", kXHeight}, seven}, "7\u00D77"},

@@ -35,7 +35,7 @@ constexpr double kCommaDescent = 0.06;
 constexpr std::string_view kLetterX = "x";
 constexpr std::string_view kTimesSign = "\u00D7";
 /// A letter "x" ends on the baseline (218 of the 234 fonts installed here, all but 4 of the others
-/// within 0.02 em); a "×" sits on the maths axis and ends above it: from 0.03 em in 192 of them
+/// within 0.02 em); a "×" sits on the maths axis and ends above it: from 0.03 em in 190 of them
 /// (0.03 to 0.05 em in DejaVu, Inter and the Go fonts, 0.11 to 0.13 em in Liberation), where the
 /// ink of a letter "x" read as "×" in corpus 5 ended on the row of the line's baseline.
 constexpr double kSignAboveBaseline = 0.03;

@@ -5,9 +5,11 @@
 //
 //   spacing_probe PICTURE.png...
 //
-// Prints one JSON line per picture: {"file": PATH, "lines": [[{"t", "kind", "spaceRead",
-// "gapEms", "widthEms", "space"}, ...], ...]}, where "widthEms" is the glyph's ink width and
-// "space" is what the layout decided.
+// Prints one JSON line per picture: {"file": PATH, "lines": [[{"t", "runnerUp",
+// "runnerUpProbability", "p", "kind", "spaceRead", "gapEms", "widthEms", "topEms", "bottomEms",
+// "space"}, ...], ...]}, where "p" is the recogniser's probability for the glyph, "widthEms" its
+// ink width, "topEms" and "bottomEms" its ink rows from the line picture's top (-1 / em where its
+// columns hold none) and "space" what the layout decided.
 
 #include <opencv2/imgproc.hpp>
 
@@ -48,7 +50,13 @@ nlohmann::json lineEvidence(wintext::LineRecognizer& recognizer, const cv::Mat& 
   const std::vector<double> gaps = wintext::gapsInEms(spans, em);
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const double gap = gaps[i];
+    const auto glyphRows = ink.rows(spans[i].left, spans[i].right).value_or(std::pair{-1, -1});
     glyphsOut.push_back({{"t", glyphs[i].text},
+                         {"runnerUp", glyphs[i].runnerUp},
+                         {"runnerUpProbability", glyphs[i].runnerUpProbability},
+                         {"p", glyphs[i].probability},
+                         {"topEms", glyphRows.first / em},
+                         {"bottomEms", glyphRows.second / em},
                          {"kind", static_cast<int>(glyphs[i].kind)},
                          {"spaceRead", glyphs[i].spaceRead},
                          {"gapEms", gap},

@@ -31,6 +31,29 @@ constexpr double kDescent = 0.1;
 /// A comma's tail reaches 0.1 to 0.2 em below the baseline; a full stop ends on it.
 constexpr double kCommaDescent = 0.06;
 
+/// The letter "x" and the multiplication sign, which the recogniser takes one for the other.
+constexpr std::string_view kLetterX = "x";
+constexpr std::string_view kTimesSign = "\u00D7";
+/// A letter "x" ends on the baseline (218 of the 234 fonts installed here, all but 4 of the others
+/// within 0.02 em); a "×" sits on the maths axis and ends above it: from 0.03 em in 190 of them
+/// (0.03 to 0.05 em in DejaVu, Inter and the Go fonts, 0.11 to 0.13 em in Liberation), where the
+/// ink of a letter "x" read as "×" in corpus 5 ended on the row of the line's baseline.
+constexpr double kSignAboveBaseline = 0.03;
+/// ...and more than this many rows above it: round letters ("s", "u") end a row below flat ones,
+/// which moves the line's baseline a row down where they are many ("许嵩岚 x Yusuf" in DejaVu
+/// Serif Condensed at 2x, corpus 5).
+constexpr int kOvershootRows = 1;
+
+bool isLetterXOrTimesSign(const std::string& text) {
+  return text == kLetterX || text == kTimesSign;
+}
+
+/// True for a glyph read as a letter "x" or a "×" with the other as a likely runner-up.
+bool readAsXOrTimesSign(const Glyph& glyph) {
+  return isLetterXOrTimesSign(glyph.text) && isLetterXOrTimesSign(glyph.runnerUp) &&
+         glyph.runnerUp != glyph.text && glyph.runnerUpProbability >= kLeastRunnerUp;
+}
+
 bool isStopOrComma(char c) {
   return c == '.' || c == ',';
 }
@@ -91,6 +114,12 @@ std::vector<Glyph> withLetterCaseFromInk(std::vector<Glyph> glyphs,
   const LineHeights heights = heightsOf(glyphs, rows);
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     Glyph& glyph = glyphs[i];
+    if (readAsXOrTimesSign(glyph) && rows[i] && heights.baseline) {
+      const double above = *heights.baseline - rows[i]->second;
+      const bool sign = above > kOvershootRows && above >= kSignAboveBaseline * em;
+      if (glyph.text != (sign ? kTimesSign : kLetterX)) readAsRunnerUp(glyph);
+      continue;
+    }
     const char c = asciiCharacterOf(glyph.text);
     const char other = likelyRunnerUpOf(glyph);
     if (c == 0 || other == 0 || other == c || !rows[i]) continue;

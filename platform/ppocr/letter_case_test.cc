@@ -74,6 +74,15 @@ TEST(LetterCase, ALetterTakesTheCaseItsInkShowsWhereItWasReadInBoth) {
       {"a comma read as a stop", {seven, {".", ",", 17, 23}, seven}, "7,7"},
       {"a stop read as a comma", {seven, {",", ".", 18, 20}, seven}, "7.7"},
       {"a stop read right", {seven, {".", ",", 18, 20}, seven}, "7.7"},
+      // A letter "x" ends on the baseline, a "×" above it.
+      {"a letter x read as a sign", {{"\u00D7", "x"}, a, n}, "xan"},
+      {"a sign read as a letter x", {seven, {"x", "\u00D7", 11, 17}, seven}, "7\u00D77"},
+      {"a sign two rows above the baseline", {seven, {"x", "\u00D7", 10, 18}, seven}, "7\u00D77"},
+      {"a letter x a row above the baseline", {seven, {"x", "\u00D7", 10, 19}, seven}, "7x7"},
+      {"a sign read right", {seven, {"\u00D7", "x", 11, 17}, seven}, "7\u00D77"},
+      {"a letter x read right", {{"x", "\u00D7"}, a, n}, "xan"},
+      {"a sign with no letter x read", {seven, {"\u00D7", "", kXHeight}, seven}, "7\u00D77"},
+      {"no baseline shows for the sign", {{"\u00D7", "x"}}, "\u00D7"},
       // A capital "J" descends in many fonts: "j" and "J" are left as read.
       {"j and J", {{"j", "J", kTall, kDescender}, a, n}, "jan"},
   };

@@ -106,6 +106,11 @@ TEST(PpocrRecognizerTest, ReadsFixturesWithLineAndWordBoxesOnTheInk) {
       {"figures@2x.png", 2, {"Aug.", "9,", "2024", "at", "12,500", "plays"}},
       // The "O" of "Oct" is read as a zero first, with the letter beside it.
       {"lookalikes@2x.png", 2, {"Released", "Oct", "19,", "2008"}},
+      // A lone "x" between names: a serif one leaves less than a word gap before "Emrys", and
+      // Inter's was read as a multiplication sign, which would end above the baseline.
+      {"collaboration.png", 1, {"林晓", "x", "Emrys"}},
+      {"collaboration@2x.png", 2, {"林晓", "x", "Emrys"}},
+      {"letter-x@2x.png", 2, {"周一帆", "x", "Caspian"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);

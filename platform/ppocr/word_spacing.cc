@@ -47,6 +47,16 @@ constexpr double kHintedWordGap = 0.14;
 constexpr double kHintedLetterDigitGap = 0.09;
 /// Between Latin characters where it read none:
 constexpr double kWordGap = 0.22;
+/// ...except between a small letter standing alone and a capital ("林晓 x Emrys"), where typed
+/// spaces on either side of the letter leave about the same gap: one where the gap after it is
+/// this share of the gap before it. The lone "x" of corpus 5 leaves 0.87 to 1 times as much after
+/// it as before (0.19 to 0.21 em), 0.75 in a rendered line at 12 px (3 pixels against 4); the
+/// first letter of a unit after a number ("6.5 dB", "48.3 kHz") at most 0.5 times:
+constexpr double kLoneLetterGapShare = 0.7;
+/// ...and a capital after a full stop that ends a word of small letters ("feat. Tobiah", "Rev.
+/// Eriksen"): typed spaces there leave from 0.195 on the tuning corpora, the stops inside "Ph.D."
+/// up to 0.142 (corpus 6):
+constexpr double kStopBeforeCapitalGap = 0.18;
 /// ...and at least this many times the line's usual gap between its characters: monospace fonts
 /// leave gaps of up to 0.29 between all letters ("fps", "GB"), light and serif fonts up to 0.26
 /// between narrow letters ("Brightwell", "Lullaby in Juniper" in DejaVu Sans ExtraLight), where
@@ -162,15 +172,32 @@ bool isSlashBetweenNumbers(const std::vector<Glyph>& glyphs, std::size_t index) 
          glyphs[index - 1].kind == GlyphKind::kDigit && glyphs[index + 1].kind == GlyphKind::kDigit;
 }
 
+bool isCapital(const Glyph& glyph) {
+  const char c = asciiCharacterOf(glyph.text);
+  return c >= 'A' && c <= 'Z';
+}
+
+bool isSmallLetter(const Glyph& glyph) {
+  const char c = asciiCharacterOf(glyph.text);
+  return c >= 'a' && c <= 'z';
+}
+
+/// True when the glyph at `index` is a full stop after a small letter: the end of a word or an
+/// abbreviation ("feat.", "Rev."), where "U.S." and numbers have capitals or digits before theirs.
+bool endsWordOfSmallLetters(const std::vector<Glyph>& glyphs, std::size_t index) {
+  return glyphs[index].text == "." && index > 0 && isSmallLetter(glyphs[index - 1]);
+}
+
 /// What decides a space between two glyphs: the ink gap between them in ems, whether their ink
 /// touches, the line's usual gaps between its characters (0 when it has too few to tell) and
 /// between its CJK characters (none when it has no two side by side), and, beside a separator,
 /// the mean of the gaps on either side of it; and the gap before the glyph before (0 for the
-/// second glyph).
+/// second glyph) and whether a space went there.
 struct Gap {
   double ems = 0;
   double previousEms = 0;
   bool touching = false;
+  bool previousSpaced = false;
   double usualEms = 0;
   std::optional<double> usualCjkEms;
   std::optional<double> separatorEms;
@@ -227,7 +254,16 @@ bool spaceBefore(const std::vector<Glyph>& glyphs, std::size_t index, const Gap&
   if (after.spaceRead && gap.ems >= (besideDigit ? kHintedLetterDigitGap : kHintedWordGap)) {
     return true;
   }
-  return gap.ems >= std::max(kWordGap, kWordGapToUsualGap * gap.usualEms);
+  const double usualWordGap = kWordGapToUsualGap * gap.usualEms;
+  if (isCapital(after) && gap.previousSpaced && isSmallLetter(before) &&
+      gap.ems >= std::max({kHintedWordGap, kLoneLetterGapShare * gap.previousEms, usualWordGap})) {
+    return true;
+  }
+  if (isCapital(after) && endsWordOfSmallLetters(glyphs, index - 1) &&
+      gap.ems >= std::max(kStopBeforeCapitalGap, usualWordGap)) {
+    return true;
+  }
+  return gap.ems >= std::max(kWordGap, usualWordGap);
 }
 
 /// The median of `values` (not empty), which it reorders.
@@ -314,7 +350,7 @@ std::vector<bool> wordSpaces(const std::vector<Glyph>& glyphs, const std::vector
   const std::optional<double> usualCjk = usualCjkGap(glyphs, gaps);
   std::vector<bool> spaces(glyphs.size(), false);
   for (std::size_t i = 1; i < glyphs.size(); ++i) {
-    const Gap gap{gaps[i], gaps[i - 1], spans[i].left <= spans[i - 1].right,
+    const Gap gap{gaps[i], gaps[i - 1], spans[i].left <= spans[i - 1].right, spaces[i - 1],
                   usual,   usualCjk,    separatorGap(glyphs, gaps, i)};
     spaces[i] = spaceBefore(glyphs, i, gap);
   }

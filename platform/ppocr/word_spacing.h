@@ -20,7 +20,9 @@ double emHeight(const std::vector<Glyph>& glyphs, double inkHeight);
 /// wider one next to a digit), never between CJK characters or next to full-width punctuation, and
 /// inside a number or time only where the gap is as wide as a column's. A comma between digits is
 /// part of a number only before a group of three digits ("12,500"); after a date's or a list's
-/// ("Aug. 9, 2024", "1, 2, 3") a space goes where the recogniser read one or the gap widens.
+/// ("Aug. 9, 2024", "1, 2, 3") a space goes where the recogniser read one or the gap widens. A
+/// capital after a small letter standing alone ("林晓 x Emrys": about as far from it as the word
+/// before) or after a full stop that ends a small word ("feat. Tobiah") needs less than a word gap.
 std::vector<bool> wordSpaces(const std::vector<Glyph>& glyphs, const std::vector<InkSpan>& spans,
                              double em);
 

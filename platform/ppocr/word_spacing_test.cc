@@ -91,6 +91,32 @@ TEST(WordSpacing, AWordGapIsWiderThanTheLinesUsualGap) {
   for (const SpacedLine& c : cases) EXPECT_EQ(spaced(c.line), c.text);
 }
 
+TEST(WordSpacing, ALoneSmallLetterAndAStopBeforeACapitalTakeANarrowerGap) {
+  const SpacedLine cases[] = {
+      // A small letter alone before a name ("林晓 x Emrys") stands about evenly between the words.
+      {{{"晓"}, {"x", 0.23}, {"E", 0.2}, {"m", 0.05}, {"r", 0.05}}, "晓 x Emr"},
+      {{{"a"}, {"x", 0.25}, {"B", 0.2}}, "a x B"},
+      {{{"晓"}, {"x", 0.3}, {"E", 0.2}, {"m", 0.05}, {"r", 0.05}}, "晓 xEmr"},
+      // A unit's first letter after a number is no word of its own ("6.5 dB"), nor is a word's
+      // first letter split off wrongly before the small letters after it ("S ince").
+      {{{"a"}, {"x", 0.25}, {"b", 0.2}}, "a xb"},
+      {{{"6"}, {"d", 0.6}, {"B", 0.17}}, "6 dB"},
+      // Not below a word gap read by the recogniser, nor for a capital or at the line's start.
+      {{{"a"}, {"x", 0.14, true}, {"B", 0.13}}, "a xB"},
+      {{{"a"}, {"X", 0.25}, {"B", 0.21}}, "a XB"},
+      {{{"x"}, {"B", 0.21}}, "xB"},
+      // A capital after a full stop that ends a small word: "feat. Tobiah" but "Ph.D.".
+      {{{"t"}, {".", 0.05}, {"T", 0.18}}, "t. T"},
+      {{{"t"}, {".", 0.05}, {"T", 0.17}}, "t.T"},
+      {{{"D"}, {".", 0.05}, {"T", 0.18}}, "D.T"},
+      {{{"t"}, {".", 0.05}, {"t", 0.18}}, "t.t"},
+      // Both still need twice the line's usual gap: monospace letters stand 0.25 apart.
+      {{{"f"}, {"e", 0.25}, {"a", 0.25}, {"t", 0.25}, {".", 0.25}, {"T", 0.3}}, "feat.T"},
+      {{{"m"}, {"o", 0.25}, {"n", 0.25}, {"x", 0.5}, {"B", 0.45}, {"c", 0.25}}, "mon xBc"},
+  };
+  for (const SpacedLine& c : cases) EXPECT_EQ(spaced(c.line), c.text);
+}
+
 TEST(WordSpacing, BesideASeparatorTheGapsOnBothSidesDecideTogether) {
   const SpacedLine cases[] = {
       // A leaning "/" or a condensed "-" leaves one side narrow: the mean of both decides.

@@ -14,4 +14,31 @@ GlyphLine glyphLine(const std::vector<Placed>& line, double em) {
   return made;
 }
 
+Glyph glyphReadAt(const std::string& text, double left, double right) {
+  Glyph glyph;
+  glyph.text = text;
+  glyph.kind = kindOf(text);
+  glyph.probability = 0.9f;
+  glyph.stepLeft = left;
+  glyph.stepRight = right;
+  return glyph;
+}
+
+std::string textOf(const std::vector<Glyph>& glyphs) {
+  std::string text;
+  for (const Glyph& glyph : glyphs) text += glyph.text;
+  return text;
+}
+
+LineInk inkOf(const std::vector<InkBlock>& blocks) {
+  std::vector<int> top(60, -1), bottom(60, -1);
+  for (const InkBlock& block : blocks) {
+    for (int x = block.left; x < block.right; ++x) {
+      top[x] = block.top;
+      bottom[x] = block.bottom;
+    }
+  }
+  return LineInk(top, bottom);
+}
+
 }  // namespace wintext::testing

@@ -66,7 +66,10 @@ constexpr int kSymbolReadingHeight = 48;
 /// The characters `reader` reads in the line picture `bgr`, with the columns of `bgr` their boxes
 /// take; none where it fails.
 std::vector<OtherReading> otherReadingOf(TextRecognizer& reader, const cv::Mat& bgr) {
-  const double scale = std::max(1.0, static_cast<double>(kSymbolReadingHeight) / bgr.rows);
+  // Enlarged, a very long line would outgrow the largest picture the helper makes.
+  const double scale = std::clamp(static_cast<double>(kSymbolReadingHeight) / bgr.rows, 1.0,
+                                  std::max(1.0, static_cast<double>(kMaxImageSide) / bgr.cols));
+  if (!isAllowedImageSize(std::lround(bgr.cols * scale), std::lround(bgr.rows * scale))) return {};
   cv::Mat scaled;
   cv::resize(bgr, scaled, cv::Size(), scale, scale, cv::INTER_CUBIC);
   cv::Mat rgba;

@@ -97,9 +97,13 @@ constexpr std::size_t kThousandsGroup = 3;
 /// spaces widen it by 0.073 at the least (Carlito at 12 px, 1x), none of its commas of either kind
 /// reads a space where there is none (bench/make-corpus-6):
 constexpr double kCommaSpaceWidening = 0.07;
-/// Before "," or "." after a letter or digit, which close what stands before them: bearings leave
-/// up to 0.31 between a letter and a full stop ("Aug. 8", "Sept. 22" in serif and wide fonts of
-/// corpus 6) and no tuning corpus has a space there, so only a column's gap splits them.
+/// Before ",", "." or ":" after a letter or digit, which close what stands before them: bearings
+/// leave up to 0.31 between a letter and a full stop ("Aug. 8", "Sept. 22" in serif and wide fonts
+/// of corpus 6), 0.28 before a colon ("Sizes: 48, 47, 55"), and no tuning corpus has a space
+/// there, so only a column's gap splits them. Between two digits a decimal point or a time's colon
+/// sits in a monospace cell up to 0.475 from the digit before it ("256.60 px", "-1:51:09" in
+/// corpus 4) and nearer the digit after it (0.25 to 0.37): there the gap after it must reach a
+/// column's too, as it does where the sign stands apart on both sides ("16 : 9").
 constexpr double kGapBeforeStop = kNumberGap;
 
 /// How much of the em the ink of a line fills, by what the line holds (the fonts' own metrics):
@@ -192,10 +196,11 @@ bool endsWordOfSmallLetters(const std::vector<Glyph>& glyphs, std::size_t index)
 /// touches, the line's usual gaps between its characters (0 when it has too few to tell) and
 /// between its CJK characters (none when it has no two side by side), and, beside a separator,
 /// the mean of the gaps on either side of it; and the gap before the glyph before (0 for the
-/// second glyph) and whether a space went there.
+/// second glyph) and whether a space went there, and the gap after the glyph (0 for the last).
 struct Gap {
   double ems = 0;
   double previousEms = 0;
+  double nextEms = 0;
   bool touching = false;
   bool previousSpaced = false;
   double usualEms = 0;
@@ -238,9 +243,12 @@ bool spaceBefore(const std::vector<Glyph>& glyphs, std::size_t index, const Gap&
     return before.text == "," && gap.ems >= kNumberGap &&
            gap.ems - gap.previousEms >= kCommaSpaceWidening;
   }
-  const bool stop = after.text == "," || after.text == ".";
+  const bool stop = after.text == "," || after.text == "." || after.text == ":";
   if (stop && (before.kind == GlyphKind::kLatin || before.kind == GlyphKind::kDigit)) {
-    return gap.ems >= kGapBeforeStop;
+    const bool betweenDigits = before.kind == GlyphKind::kDigit && after.text != "," &&
+                               index + 1 < glyphs.size() &&
+                               glyphs[index + 1].kind == GlyphKind::kDigit;
+    return gap.ems >= kGapBeforeStop && (!betweenDigits || gap.nextEms >= kGapBeforeStop);
   }
   if (isListComma(glyphs, index - 1)) {
     return after.spaceRead || gap.ems - gap.previousEms >= kCommaSpaceWidening;
@@ -350,8 +358,9 @@ std::vector<bool> wordSpaces(const std::vector<Glyph>& glyphs, const std::vector
   const std::optional<double> usualCjk = usualCjkGap(glyphs, gaps);
   std::vector<bool> spaces(glyphs.size(), false);
   for (std::size_t i = 1; i < glyphs.size(); ++i) {
-    const Gap gap{gaps[i], gaps[i - 1], spans[i].left <= spans[i - 1].right, spaces[i - 1],
-                  usual,   usualCjk,    separatorGap(glyphs, gaps, i)};
+    const double next = i + 1 < glyphs.size() ? gaps[i + 1] : 0;
+    const Gap gap{gaps[i],       gaps[i - 1], next,     spans[i].left <= spans[i - 1].right,
+                  spaces[i - 1], usual,       usualCjk, separatorGap(glyphs, gaps, i)};
     spaces[i] = spaceBefore(glyphs, i, gap);
   }
   return spaces;

@@ -195,6 +195,14 @@ TEST(WordSpacing, FullStopsCommasAndTheSpacesReadBesideDigits) {
       {{{"g"}, {".", 0.44}, {"8", 0.3}}, "g. 8"},
       {{{"t"}, {",", 0.44}}, "t,"},
       {{{"g"}, {".", 0.45}}, "g ."},
+      // So does ":" ("Total: $5").
+      {{{"l"}, {":", 0.28}, {"$", 0.3}}, "l: $"},
+      {{{"l"}, {":", 0.45}}, "l :"},
+      // Between digits a decimal point or a time's colon in a monospace cell stands nearer the
+      // digit after it; one apart on both sides takes its spaces ("16 : 9").
+      {{{"6"}, {".", 0.475}, {"6", 0.33}}, "6.6"},
+      {{{"1"}, {":", 0.453}, {"5", 0.25}}, "1:5"},
+      {{{"6"}, {":", 0.5}, {"9", 0.5}}, "6 : 9"},
       // Between two digits a space read counts from 0.2 ("2014 09:56"), not a column's gap.
       {{{"4"}, {"0", 0.2, true}}, "4 0"},
       {{{"4"}, {"0", 0.19, true}}, "40"},

@@ -1,8 +1,8 @@
 // The PP-OCR post-processing after the nets: a probability matrix of any shape and values
-// decoded with its near misses, its characters given text, signs named on the ink it left unread,
-// snapped to ink of any shape, spaced and settled by their words and ink. Every character's box
-// must lie inside the line picture, every byte range inside the text, in order and on the glyph's
-// own text.
+// decoded by the prefix search with its near misses, its characters given text, signs named on the
+// ink it left unread, snapped to ink of any shape, spaced and settled by their words and ink. The
+// decoded characters must lie on the steps in order; every character's box must lie inside the
+// line picture, every byte range inside the text, in order and on the glyph's own text.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -55,8 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const float nearMiss = input.ConsumeFloatingPointInRange<float>(0.0F, 1.0F);
   const wintext::LineReading reading{
-      wintext::decodeGreedy(probabilities.data(), steps, classes), stepWidth,
+      wintext::decodePrefixSearch(probabilities.data(), steps, classes), stepWidth,
       wintext::decodeNearMisses(probabilities.data(), steps, classes, nearMiss)};
+  // The search's characters lie on the steps in order, each a class other than the blank.
+  int previousLast = -1;
+  for (const wintext::DecodedCharacter& character : reading.characters) {
+    if (character.classIndex <= 0 || character.classIndex >= classes ||
+        character.firstStep <= previousLast || character.lastStep < character.firstStep ||
+        character.lastStep >= steps) {
+      std::abort();
+    }
+    previousLast = character.lastStep;
+  }
   const wintext::LineInk ink(top, bottom);
   // A second reader that names every unread run a pound sign, or reads it as several characters.
   const bool severalNamed = input.ConsumeBool();

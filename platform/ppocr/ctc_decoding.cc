@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace wintext {
 namespace {
@@ -46,7 +48,127 @@ int bestOtherThan(const float* row, int classes, int excluded) {
   return best;
 }
 
+/// A prefix of the search: its characters with the steps of the most probable path that made it,
+/// and the probability of all its paths that end in a blank and in its last character. The
+/// probabilities are scaled alike at each step, so only their ratios mean anything.
+struct Prefix {
+  std::vector<DecodedCharacter> characters;
+  double endingInBlank = 0;
+  double endingInCharacter = 0;
+  /// The probability of the path `characters` came from: the best contribution so far.
+  double bestPath = 0;
+
+  double total() const { return endingInBlank + endingInCharacter; }
+};
+
+bool sameLabels(const std::vector<DecodedCharacter>& a, const std::vector<DecodedCharacter>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const DecodedCharacter& x, const DecodedCharacter& y) {
+                      return x.classIndex == y.classIndex;
+                    });
+}
+
+/// The prefix of `prefixes` with the labels of `characters`, made where there is none yet.
+Prefix& prefixWith(std::vector<Prefix>& prefixes, const std::vector<DecodedCharacter>& characters) {
+  for (Prefix& prefix : prefixes) {
+    if (sameLabels(prefix.characters, characters)) return prefix;
+  }
+  prefixes.push_back({characters, 0, 0, 0});
+  return prefixes.back();
+}
+
+/// Adds paths of probability `mass` to `prefix`, the best of them of probability `bestPath`; its
+/// characters become `characters` where that path is the most probable to reach it.
+void addPaths(Prefix& prefix, double mass, double bestPath, bool endsInBlank,
+              const std::vector<DecodedCharacter>& characters) {
+  (endsInBlank ? prefix.endingInBlank : prefix.endingInCharacter) += mass;
+  if (bestPath > prefix.bestPath) {
+    prefix.bestPath = bestPath;
+    prefix.characters = characters;
+  }
+}
+
+/// The classes a step offers: the blank and the characters that reached kLeastCandidate, or the
+/// best class alone where it leaves less than that to all the others.
+void candidatesOf(const float* row, int classes, std::vector<int>& candidates) {
+  candidates.clear();
+  const int best = firstLargest(row, classes);
+  if (!(row[best] < 1 - kLeastCandidate)) {
+    candidates.push_back(best);
+    return;
+  }
+  for (int c = 0; c < classes; ++c) {
+    if (row[c] >= kLeastCandidate) candidates.push_back(c);
+  }
+  if (candidates.empty()) candidates.push_back(best);
+}
+
 }  // namespace
+
+std::vector<DecodedCharacter> decodePrefixSearch(const float* probabilities, int steps, int classes,
+                                                 int beamWidth) {
+  std::vector<Prefix> beam = {{{}, 1, 0, 1}};
+  std::vector<Prefix> next;
+  std::vector<int> candidates;
+  std::vector<DecodedCharacter> extended;
+  for (int step = 0; step < steps; ++step) {
+    const float* row = probabilities + static_cast<long>(step) * classes;
+    candidatesOf(row, classes, candidates);
+    next.clear();
+    for (const Prefix& prefix : beam) {
+      for (const int c : candidates) {
+        const double p = std::isnan(row[c]) ? 0.0 : row[c];
+        if (c == 0) {
+          addPaths(prefixWith(next, prefix.characters), prefix.total() * p, prefix.bestPath * p,
+                   true, prefix.characters);
+          continue;
+        }
+        const bool repeat = !prefix.characters.empty() && prefix.characters.back().classIndex == c;
+        if (repeat) {
+          // The same character goes on; only after a blank does it start another.
+          extended = prefix.characters;
+          DecodedCharacter& last = extended.back();
+          last.lastStep = step;
+          last.probability = std::max(last.probability, static_cast<float>(p));
+          addPaths(prefixWith(next, extended), prefix.endingInCharacter * p, prefix.bestPath * p,
+                   false, extended);
+          if (prefix.endingInBlank == 0) continue;
+        }
+        extended = prefix.characters;
+        extended.push_back({c, step, step, static_cast<float>(p)});
+        addPaths(prefixWith(next, extended), (repeat ? prefix.endingInBlank : prefix.total()) * p,
+                 prefix.bestPath * p, false, extended);
+      }
+    }
+    std::sort(next.begin(), next.end(),
+              [](const Prefix& a, const Prefix& b) { return a.total() > b.total(); });
+    if (next.size() > static_cast<std::size_t>(beamWidth)) next.resize(beamWidth);
+    // Scaled so that the best prefix holds 1: long lines would underflow otherwise.
+    const double scale = next.front().total() > 0 ? next.front().total() : 1;
+    for (Prefix& prefix : next) {
+      prefix.endingInBlank /= scale;
+      prefix.endingInCharacter /= scale;
+      prefix.bestPath /= scale;
+    }
+    std::swap(beam, next);
+  }
+  std::vector<DecodedCharacter> characters = std::move(beam.front().characters);
+  for (DecodedCharacter& character : characters) {
+    // The peak step: where the class reached the character's probability.
+    int peak = character.firstStep;
+    for (int step = character.firstStep; step <= character.lastStep; ++step) {
+      if (probabilities[static_cast<long>(step) * classes + character.classIndex] ==
+          character.probability) {
+        peak = step;
+        break;
+      }
+    }
+    const float* row = probabilities + static_cast<long>(peak) * classes;
+    character.runnerUpIndex = bestOtherThan(row, classes, character.classIndex);
+    character.runnerUpProbability = character.runnerUpIndex != 0 ? row[character.runnerUpIndex] : 0;
+  }
+  return characters;
+}
 
 std::vector<DecodedCharacter> decodeGreedy(const float* probabilities, int steps, int classes) {
   std::vector<DecodedCharacter> characters;

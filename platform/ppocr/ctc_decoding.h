@@ -26,6 +26,23 @@ struct DecodedCharacter {
 /// keeps them two characters ("ll"). Each character carries its runner-up.
 std::vector<DecodedCharacter> decodeGreedy(const float* probabilities, int steps, int classes);
 
+/// CTC decoding of the same probabilities by a prefix beam search: the labelling (characters in
+/// order) the model gives the most probability over all the ways of aligning it with the steps,
+/// where greedy decoding takes the one most probable alignment. They differ where a step is torn
+/// between a character and the one before it: "f" 0.45, "i" 0.36 after an "f" step reads "ff"
+/// collapsed into "f" by the best alignment, while the paths through "fi" hold more in all
+/// ("Fulfl" for "Fulfil" at 10 px). Each step offers the classes that reached kLeastCandidate
+/// there (the best alone where it reached 1 - kLeastCandidate, as most steps do), and the
+/// `beamWidth` most probable prefixes are kept. Each character's steps are those of the most
+/// probable path that made its prefix, its probability the highest its class reached there and
+/// its runner-up read at that step, as decodeGreedy gives them; where every step offers one class,
+/// the two decodings are the same.
+std::vector<DecodedCharacter> decodePrefixSearch(const float* probabilities, int steps, int classes,
+                                                 int beamWidth = 8);
+
+/// The least probability a class needs at a step to be followed by the prefix search.
+inline constexpr float kLeastCandidate = 0.05F;
+
 /// The characters the model nearly read in the same probabilities: runs of time steps that the
 /// blank won where one other class, the same over the run, reached `least`. Each is a character of
 /// that class with its highest probability over the run (no runner-up). Each step's probabilities

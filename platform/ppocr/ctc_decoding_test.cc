@@ -40,6 +40,58 @@ TEST(DecodeGreedy, CollapsesRunsDropsBlanksAndKeepsStepRanges) {
   EXPECT_NEAR(decoded[0].probability, 0.9f, 1e-6);
 }
 
+TEST(DecodePrefixSearch, TakesTheLabellingWithTheMostProbabilityOverAllItsPaths) {
+  // The steps of "ffl" at 10 px: "f", then "f" 0.454 against "i" 0.363, "l" 0.658 against "i"
+  // 0.328, "l". The best single path reads "ffll" ("fl"); the paths through "fil" hold more.
+  constexpr int kClasses = 4;
+  constexpr int kF = 1, kI = 2, kL = 3;
+  const std::vector<float> table = {
+      0.0f,   1.0f,   0.0f,   0.0f,    // f
+      0.168f, 0.454f, 0.363f, 0.015f,  // f or i
+      0.014f, 0.0f,   0.328f, 0.658f,  // l or i
+      0.021f, 0.0f,   0.033f, 0.946f,  // l
+  };
+  std::vector<int> greedy, searched;
+  for (const DecodedCharacter& c : decodeGreedy(table.data(), 4, kClasses))
+    greedy.push_back(c.classIndex);
+  const std::vector<DecodedCharacter> decoded = decodePrefixSearch(table.data(), 4, kClasses);
+  for (const DecodedCharacter& c : decoded) searched.push_back(c.classIndex);
+  EXPECT_EQ(greedy, (std::vector<int>{kF, kL}));
+  ASSERT_EQ(searched, (std::vector<int>{kF, kI, kL}));
+  // Each character keeps the steps of the best path through its labelling, its surest
+  // probability there and the runner-up at that step.
+  EXPECT_EQ(decoded[0].firstStep, 0);
+  EXPECT_EQ(decoded[0].lastStep, 0);
+  EXPECT_EQ(decoded[1].firstStep, 1);
+  EXPECT_EQ(decoded[1].lastStep, 1);
+  EXPECT_EQ(decoded[2].firstStep, 2);
+  EXPECT_EQ(decoded[2].lastStep, 3);
+  EXPECT_NEAR(decoded[1].probability, 0.363f, 1e-6);
+  EXPECT_EQ(decoded[1].runnerUpIndex, kF);
+  EXPECT_NEAR(decoded[2].probability, 0.946f, 1e-6);
+  EXPECT_EQ(decoded[2].runnerUpIndex, kI);
+}
+
+TEST(DecodePrefixSearch, ReadsAsGreedyDecodingWhereEveryStepIsSure) {
+  // A blank between two runs of one class keeps them two characters; empty and all-blank tables
+  // read nothing.
+  const std::vector<int> winners = {0, 1, 1, 0, 2, 0, 2, 2, 0};
+  const std::vector<float> table = stepsWinning(winners, 3, 0.98f);
+  const std::vector<DecodedCharacter> greedy = decodeGreedy(table.data(), 9, 3);
+  const std::vector<DecodedCharacter> searched = decodePrefixSearch(table.data(), 9, 3);
+  ASSERT_EQ(searched.size(), greedy.size());
+  for (std::size_t i = 0; i < greedy.size(); ++i) {
+    EXPECT_EQ(searched[i].classIndex, greedy[i].classIndex);
+    EXPECT_EQ(searched[i].firstStep, greedy[i].firstStep);
+    EXPECT_EQ(searched[i].lastStep, greedy[i].lastStep);
+    EXPECT_FLOAT_EQ(searched[i].probability, greedy[i].probability);
+    EXPECT_EQ(searched[i].runnerUpIndex, greedy[i].runnerUpIndex);
+  }
+  const std::vector<float> blanks = stepsWinning({0, 0, 0}, 4);
+  EXPECT_TRUE(decodePrefixSearch(blanks.data(), 3, 4).empty());
+  EXPECT_TRUE(decodePrefixSearch(blanks.data(), 0, 4).empty());
+}
+
 TEST(DecodeGreedy, ARunTakesTheProbabilityOfItsSurestStep) {
   std::vector<float> table = stepsWinning({1, 1}, 6625, 0.6f);
   const std::vector<float> sure = stepsWinning({1}, 6625, 0.97f);

@@ -107,7 +107,7 @@ Result<LineReading> LineRecognizer::read(const cv::Mat& bgrLine) {
   const std::vector<std::int64_t>& shape = output->shape;
   LineReading reading;
   reading.characters =
-      decodeGreedy(output->data(), static_cast<int>(shape[1]), static_cast<int>(shape[2]));
+      decodePrefixSearch(output->data(), static_cast<int>(shape[1]), static_cast<int>(shape[2]));
   reading.nearMisses = decodeNearMisses(output->data(), static_cast<int>(shape[1]),
                                         static_cast<int>(shape[2]), kNearMiss);
   reading.stepWidth = kColumnsPerStep / widthScale;

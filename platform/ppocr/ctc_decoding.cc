@@ -101,6 +101,13 @@ void candidatesOf(const float* row, int classes, std::vector<int>& candidates) {
     if (row[c] >= kLeastCandidate) candidates.push_back(c);
   }
   if (candidates.empty()) candidates.push_back(best);
+  // A step the model spreads over many classes (noise read as text) would multiply the prefixes
+  // to follow: the likeliest few are kept.
+  if (candidates.size() > static_cast<std::size_t>(kMostCandidates)) {
+    std::partial_sort(candidates.begin(), candidates.begin() + kMostCandidates, candidates.end(),
+                      [&](int a, int b) { return row[a] > row[b]; });
+    candidates.resize(kMostCandidates);
+  }
 }
 
 }  // namespace

@@ -41,6 +41,14 @@ LineInk::LineInk(std::vector<int> top, std::vector<int> bottom, std::vector<int>
   assert(pixels_.size() == top_.size());
 }
 
+std::pair<int, int> LineInk::inkRunAt(int x) const {
+  assert(hasInk(x));
+  int left = x, right = x + 1;
+  while (hasInk(left - 1)) --left;
+  while (hasInk(right)) ++right;
+  return {left, right};
+}
+
 std::optional<std::pair<int, int>> LineInk::rows(int begin, int end) const {
   int top = -1, bottom = -1;
   for (int x = std::max(begin, 0); x < std::min(end, width()); ++x) {

@@ -25,6 +25,8 @@ class LineInk {
   /// The ink rows of the columns [begin, end), relative to the box's top: [top, bottom); nothing
   /// when none of them holds ink.
   std::optional<std::pair<int, int>> rows(int begin, int end) const;
+  /// The run of neighbouring ink columns that holds column x (which holds ink): [left, right).
+  std::pair<int, int> inkRunAt(int x) const;
   /// The ink rows of column x alone: [top, bottom), or (-1, -1) where it holds none.
   std::pair<int, int> columnRows(int x) const { return {top_[x], bottom_[x]}; }
   /// How many of the rows of column x hold ink: fewer than its bottom less its top where the

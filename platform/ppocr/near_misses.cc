@@ -21,9 +21,8 @@ std::optional<InkRun> inkRunUnder(const LineInk& ink, double left, double right)
   const int last = std::min(ink.width(), static_cast<int>(std::ceil(right)));
   for (int x = first; x < last; ++x) {
     if (!ink.hasInk(x)) continue;
-    InkRun run{x, x + 1};
-    while (run.left > 0 && ink.hasInk(run.left - 1)) --run.left;
-    while (run.right < ink.width() && ink.hasInk(run.right)) ++run.right;
+    const auto [runLeft, runRight] = ink.inkRunAt(x);
+    const InkRun run{runLeft, runRight};
     const int overlap = std::min(run.right, last) - std::max(run.left, first);
     if (overlap > bestOverlap) {
       best = run;

@@ -74,10 +74,8 @@ std::vector<OtherReading> otherReadingOf(TextRecognizer& reader, const cv::Mat& 
   cv::resize(bgr, scaled, cv::Size(), scale, scale, cv::INTER_CUBIC);
   cv::Mat rgba;
   cv::cvtColor(scaled, rgba, cv::COLOR_BGR2RGBA);
-  std::vector<std::uint8_t> pixels(rgba.total() * 4);
-  for (int y = 0; y < rgba.rows; ++y) {
-    std::copy_n(rgba.ptr<std::uint8_t>(y), 4 * rgba.cols, pixels.data() + 4 * y * rgba.cols);
-  }
+  // A picture the conversion made is one block of rows.
+  std::vector<std::uint8_t> pixels(rgba.datastart, rgba.dataend);
   Result<ObservationList> lines =
       reader.recognize(Image(rgba.cols, rgba.rows, std::move(pixels)), {Level::kFast, {}});
   std::vector<OtherReading> characters;

@@ -11,20 +11,12 @@
 namespace wintext {
 namespace {
 
-/// True when `text` is one character that is a letter or a digit in any script.
-bool isLetterOrDigit(const std::string& text) {
+/// True when `text` is exactly one character (UTF-8) and no letter or digit in any script.
+bool isOneSymbol(const std::string& text) {
   std::int32_t index = 0;
   UChar32 codePoint = 0;
   U8_NEXT(text.data(), index, static_cast<std::int32_t>(text.size()), codePoint);
-  return codePoint >= 0 && u_isalnum(codePoint);
-}
-
-/// True when `text` is exactly one character (UTF-8).
-bool isOneCharacter(const std::string& text) {
-  std::int32_t index = 0;
-  UChar32 codePoint = 0;
-  U8_NEXT(text.data(), index, static_cast<std::int32_t>(text.size()), codePoint);
-  return codePoint >= 0 && index == static_cast<std::int32_t>(text.size());
+  return codePoint >= 0 && index == static_cast<std::int32_t>(text.size()) && !u_isalnum(codePoint);
 }
 
 bool reaches(const Glyph& glyph, const InkSpan& run) {
@@ -64,10 +56,8 @@ bool isNumbersF(const std::vector<Glyph>& glyphs, std::size_t index) {
 std::optional<InkSpan> runUnder(const Glyph& glyph, const LineInk& ink) {
   const int x = static_cast<int>(std::floor(glyph.centre()));
   if (!ink.hasInk(x)) return std::nullopt;
-  InkSpan run{x, x + 1};
-  while (ink.hasInk(run.left - 1)) --run.left;
-  while (ink.hasInk(run.right)) ++run.right;
-  return run;
+  const auto [left, right] = ink.inkRunAt(x);
+  return InkSpan{left, right};
 }
 
 }  // namespace
@@ -83,8 +73,8 @@ std::vector<InkSpan> unreadInk(const std::vector<Glyph>& glyphs, const LineInk& 
       ++x;
       continue;
     }
-    InkSpan run{x, x};
-    while (ink.hasInk(run.right)) ++run.right;
+    const auto [left, right] = ink.inkRunAt(x);
+    const InkSpan run{left, right};
     x = run.right;
     if (run.right - run.left < kLeastUnreadWidth * em || !tallEnough(run)) continue;
     if (besideWide(run, glyphs)) continue;
@@ -132,8 +122,7 @@ std::vector<NamedInk> namedUnreadInk(const std::vector<InkSpan>& runs,
       only = &other;
       ++over;
     }
-    if (over != 1 || !isOneCharacter(only->text) || isLetterOrDigit(only->text) ||
-        characters.contains(only->text)) {
+    if (over != 1 || !isOneSymbol(only->text) || characters.contains(only->text)) {
       continue;
     }
     named.push_back({run, only->text, only->confidence});

@@ -1,6 +1,7 @@
 // The PP-OCR post-processing after the nets: a probability matrix of any shape and values
 // decoded by the prefix search with its near misses, its characters given text, signs named on the
-// ink it left unread, snapped to ink of any shape, spaced and settled by their words and ink. The
+// ink it left unread, snapped to ink of any shape, spaced and settled by their words and ink, and
+// narrow letters counted again by made-up second readings. The
 // decoded characters must lie on the steps in order; every character's box must lie inside the
 // line picture, every byte range inside the text, in order and on the glyph's own text.
 
@@ -13,6 +14,7 @@
 
 #include "platform/ppocr/ctc_decoding.h"
 #include "platform/ppocr/line_layout.h"
+#include "platform/ppocr/second_reading.h"
 
 namespace {
 
@@ -78,8 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return named;
   };
-  const wintext::LaidOutLine line =
-      wintext::layOutLine(reading, characters, ink, height, nameUnreadInk);
+  wintext::LaidOutLine line = wintext::layOutLine(reading, characters, ink, height, nameUnreadInk);
+
+  // A second reading of each word with narrow letters: letters of any count and columns.
+  const std::vector<wintext::GlyphRun> words = wintext::wordsWithNarrowPairs(line);
+  for (auto word = words.rbegin(); word != words.rend(); ++word) {
+    std::vector<wintext::OtherReading> others;
+    const std::string letters = input.ConsumeRandomLengthString(12);
+    for (char letter : letters) {
+      const double left = input.ConsumeFloatingPointInRange<double>(-20, width + 20);
+      others.push_back({std::string(1, "lifFtrjaoI1.é"[static_cast<unsigned char>(letter) % 13]),
+                        left, left + input.ConsumeFloatingPointInRange<double>(-5, 20),
+                        input.ConsumeFloatingPointInRange<float>(0, 1)});
+    }
+    line = wintext::withSecondReadingsCount(std::move(line), *word, others, 0.5F);
+  }
 
   if (!(line.confidence >= 0 && line.confidence <= 1) && !line.glyphs.empty()) std::abort();
   std::size_t previousEnd = 0;

@@ -23,6 +23,7 @@
 #include "platform/ppocr/onnx_runtime.h"
 #include "platform/ppocr/ppocr_models.h"
 #include "platform/ppocr/reading_order.h"
+#include "platform/ppocr/second_reading.h"
 #include "platform/ppocr/text_detector.h"
 #include "platform/reuse/pixel_key.h"
 
@@ -58,7 +59,7 @@ ShownPart shownToRecognizer(cv::Mat& bgr, cv::Mat& grey) {
   return {cv::Rect(cv::Point(0, 0), grey.size()), false};
 }
 
-/// The height the symbol reader sees a line picture at: its engine reads text of about 30 px best,
+/// The height the second reader sees a line picture at: its engine reads text of about 30 px best,
 /// and a line picture is the text's height with margins (currency signs of 10 px text at 1x read
 /// right at this height on corpus 6, several of them wrong at the picture's own height).
 constexpr int kSymbolReadingHeight = 48;
@@ -101,12 +102,35 @@ std::vector<OtherReading> otherReadingOf(TextRecognizer& reader, const cv::Mat& 
   return characters;
 }
 
+/// A second reading counts narrow letters otherwise only when it is this sure of its word: at
+/// 0.66 it added an "f" to "or" ("ofr", corpus 6), while the words it counted right in corpora 4
+/// and 5 it rated 0.76 and more.
+constexpr float kLeastSecondConfidence = 0.7F;
+
+/// The columns of the line picture (of `size`) the second reader sees `word` in: its glyphs' ink
+/// with a margin of a quarter of the line's height, which keeps the stroke ends the glyph boxes
+/// leave out, and never more than halfway to a neighbouring glyph, whose letters it would read too.
+cv::Range wordColumns(const LaidOutLine& line, GlyphRun word, cv::Size size) {
+  const cv::Rect& firstBox = line.glyphs[word.first].box;
+  const cv::Rect& lastBox = line.glyphs[word.end - 1].box;
+  const int margin = std::max(2, size.height / 4);
+  int left = std::max(0, firstBox.x - margin);
+  int right = std::min(size.width, lastBox.br().x + margin);
+  if (word.first > 0) {
+    left = std::max(left, (line.glyphs[word.first - 1].box.br().x + firstBox.x + 1) / 2);
+  }
+  if (word.end < line.glyphs.size()) {
+    right = std::min(right, (lastBox.br().x + line.glyphs[word.end].box.x) / 2);
+  }
+  return cv::Range(left, std::max(left, right));
+}
+
 class ModelPipeline : public PpocrRecognizer {
  public:
   ModelPipeline(std::string folder, LineMemory lineMemory,
-                std::unique_ptr<TextRecognizer> symbolReader)
+                std::unique_ptr<TextRecognizer> secondReader)
       : models_(std::move(folder)),
-        symbolReader_(std::move(symbolReader)),
+        secondReader_(std::move(secondReader)),
         recentLines_(lineMemory),
         recentDetections_(recentLines_.keepsAnything() ? DetectionMemory::kDefaultPictures : 0) {}
 
@@ -127,12 +151,15 @@ class ModelPipeline : public PpocrRecognizer {
   /// The reading of `part` of a line picture (`bgr`, and `grey` its grey levels), its glyph boxes
   /// in the whole picture's pixels.
   Result<LaidOutLine> readPart(const cv::Mat& bgr, const cv::Mat& grey, const cv::Rect& part);
+  /// `line`, read in the line picture `bgr`, with the narrow letters of its words that the second
+  /// reader counts otherwise (see withSecondReadingsCount).
+  LaidOutLine countedAgain(LaidOutLine line, const cv::Mat& bgr);
   /// What the recogniser reads in the line picture `bgr`: piece by piece when the line is too long
   /// to be read whole, the pieces' characters put where they are in the whole line.
   Result<LineReading> readPieces(const cv::Mat& bgr, const LineInk& ink);
 
   PpocrModels models_;
-  std::unique_ptr<TextRecognizer> symbolReader_;
+  std::unique_ptr<TextRecognizer> secondReader_;
   /// Laid out in the line picture's own pixels, so that a line is reused wherever it sits.
   BoundedLru<PixelKey, LaidOutLine> recentLines_;
   /// Kept whenever lines are.
@@ -226,13 +253,31 @@ Result<LaidOutLine> ModelPipeline::readPart(const cv::Mat& bgr, const cv::Mat& g
   if (!reading) return reading.error();
   const CharacterSet& characters = models_.lineRecognizer().characters();
   UnreadInkNamer nameUnreadInk;
-  if (symbolReader_) {
+  if (secondReader_) {
     nameUnreadInk = [&](const std::vector<InkSpan>& runs) {
-      return namedUnreadInk(runs, otherReadingOf(*symbolReader_, bgr(part)), characters);
+      return namedUnreadInk(runs, otherReadingOf(*secondReader_, bgr(part)), characters);
     };
   }
   LaidOutLine line = layOutLine(*reading, characters, ink, part.height, nameUnreadInk);
+  if (secondReader_) line = countedAgain(std::move(line), bgr(part));
   for (PlacedGlyph& glyph : line.glyphs) glyph.box += part.tl();
+  return line;
+}
+
+LaidOutLine ModelPipeline::countedAgain(LaidOutLine line, const cv::Mat& bgr) {
+  const std::vector<GlyphRun> words = wordsWithNarrowPairs(line);
+  // From the last word on: a word counted again moves the text of those after it.
+  for (auto word = words.rbegin(); word != words.rend(); ++word) {
+    const cv::Range columns = wordColumns(line, *word, bgr.size());
+    if (columns.size() < 2) continue;
+    std::vector<OtherReading> others =
+        otherReadingOf(*secondReader_, bgr(cv::Range::all(), columns));
+    for (OtherReading& other : others) {
+      other.left += columns.start;
+      other.right += columns.start;
+    }
+    line = withSecondReadingsCount(std::move(line), *word, others, kLeastSecondConfidence);
+  }
   return line;
 }
 
@@ -275,9 +320,9 @@ bool PpocrRecognizer::readsLanguages(const std::vector<std::string>& languages) 
 
 std::unique_ptr<PpocrRecognizer> makePpocrRecognizer(std::string folder,
                                                      PpocrRecognizer::LineMemory lineMemory,
-                                                     std::unique_ptr<TextRecognizer> symbolReader) {
+                                                     std::unique_ptr<TextRecognizer> secondReader) {
   keepOnnxRuntimeFromCollectingUsage();
-  return std::make_unique<ModelPipeline>(std::move(folder), lineMemory, std::move(symbolReader));
+  return std::make_unique<ModelPipeline>(std::move(folder), lineMemory, std::move(secondReader));
 }
 
 }  // namespace wintext

@@ -48,13 +48,17 @@ class PpocrRecognizer : public TextRecognizer {
 /// before the process starts other threads: it tells the runtime, through the environment, to
 /// collect no usage data.
 ///
-/// `symbolReader`, when given, names what the models' character list lacks ("£", "€", "©"): a line
-/// with a character-sized run of ink the models read nothing on is read again by it at its fast
-/// level, and a symbol it reads there (no letter or digit) goes into the line. It is asked only
-/// about such lines, and a failure of it leaves the line as the models read it.
+/// `secondReader`, when given, reads at its fast level what the models cannot be relied on for,
+/// and a failure of it leaves the line as the models read it:
+/// - what the models' character list lacks ("£", "€", "©"): a line with a character-sized run of
+///   ink the models read nothing on is read again, and a symbol it reads there (no letter or
+///   digit) goes into the line;
+/// - how many narrow letters a word has ("Fulfl" for "Fulfil"): a word with two side by side is
+///   read again on its own, and where the two readings differ only by narrow letters the second's
+///   count is taken (see withSecondReadingsCount).
 std::unique_ptr<PpocrRecognizer> makePpocrRecognizer(
     std::string folder,
     PpocrRecognizer::LineMemory lineMemory = PpocrRecognizer::kDefaultLineMemory,
-    std::unique_ptr<TextRecognizer> symbolReader = nullptr);
+    std::unique_ptr<TextRecognizer> secondReader = nullptr);
 
 }  // namespace wintext

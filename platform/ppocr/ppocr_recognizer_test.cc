@@ -570,6 +570,47 @@ TEST(PpocrRecognizerTest, ASecondReaderNamesTheSignsTheModelsCannot) {
   EXPECT_EQ(lettersRead->at(0)->topCandidates(1).at(0)->string(), "Sheet f1 of 20");
 }
 
+TEST(PpocrRecognizerTest, ASecondReaderCountsTheNarrowLettersTheModelsMiscount) {
+  // At small sizes the recogniser gives runs of narrow letters too few or too many time steps;
+  // Tesseract, reading the word again, counts them right.
+  const std::unique_ptr<PpocrRecognizer> withSecondReader = makePpocrRecognizer(
+      modelDirectory(), PpocrRecognizer::kNoLineMemory, std::make_unique<TesseractRecognizer>());
+  const struct {
+    std::string text;
+    LineStyle style;
+    std::string modelsAlone;
+  } cases[] = {
+      {"Ottilie Lilley", {"Go", 10}, "Otilie Lilley"},
+      {"Delphine Jilani", {"DejaVu Sans", 15}, "Delphine Jjilani"},
+      {"Milliliter Orbit", {"Inter", 10}, "Millliter Orbit"},
+      {"Iffley Queue", {"Liberation Sans", 12}, "Ifley Queue"},
+      {"Tiltfile (Sketch)", {"Lato", 15}, "Tiltfle (Sketch)"},
+      // Words the models read right stay so.
+      {"Skillful Lilliput", {"Go", 12}, "Skillful Lilliput"},
+      {"Satellite, Glasshouse", {"Liberation Sans", 10}, "Satellite, Glasshouse"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " in " + c.style.font);
+    const Image line = renderedLine(c.text, c.style);
+    Result<ObservationList> alone = sharedRecognizer().recognize(line, kAccurate);
+    ASSERT_TRUE(alone.ok()) << alone.error().text();
+    ASSERT_EQ(alone->size(), 1u);
+    EXPECT_EQ(alone->at(0)->topCandidates(1).at(0)->string(), c.modelsAlone);
+    Result<ObservationList> counted = withSecondReader->recognize(line, kAccurate);
+    ASSERT_TRUE(counted.ok()) << counted.error().text();
+    ASSERT_EQ(counted->size(), 1u);
+    const RecognizedText& text = *counted->at(0)->topCandidates(1).at(0);
+    EXPECT_EQ(text.string(), c.text);
+    // Every character keeps a box on the line.
+    for (std::size_t at = 0; at < c.text.size(); ++at) {
+      if (c.text[at] == ' ') continue;
+      Result<std::optional<NormalizedRect>> box = text.boundingBox({at, at + 1});
+      ASSERT_TRUE(box.ok() && box->has_value()) << at;
+      EXPECT_GT((*box)->width, 0) << at;
+    }
+  }
+}
+
 TEST(PpocrRecognizerTest, ReadsCodesInOutlinedBoxesWithoutTheirFrame) {
   struct Case {
     std::string text;

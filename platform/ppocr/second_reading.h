@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/ppocr/line_layout.h"
+#include "platform/ppocr/unread_ink.h"
+
+namespace wintext {
+
+/// The letters of one stroke or two that a CTC recogniser counts wrong and a second recogniser,
+/// reading the whole word another way, counts right more often than not.
+bool isNarrowLetter(char letter);
+
+/// A word of a laid-out line: its glyphs [first, end).
+struct GlyphRun {
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+
+/// The words of `line` (runs of ASCII glyphs with no space between them) where the recogniser is
+/// likeliest to have counted narrow letters wrong: those with two narrow letters side by side
+/// ("Fulfl", "Otilie", "Mililiter").
+std::vector<GlyphRun> wordsWithNarrowPairs(const LaidOutLine& line);
+
+/// `line` with the narrow letters a second reading of its picture (`others`, its characters in
+/// order, spaces left out) counts otherwise: where the two read the same letters but for single
+/// narrow letters (isNarrowLetter) one has and the other lacks, each with letters both read on
+/// either side of it, the second reading's count is taken ("Fulfl" read, "Fulfil" read again;
+/// "Otilie", "Ottilie"). Nothing changes unless the second reading is at least
+/// `leastConfidence` sure, both are ASCII and they differ nowhere else: a letter read as another
+/// says the two disagree on more than a count. An added letter takes the columns the second
+/// reading gives it and the rows of the letter before it.
+/// Only the glyphs of `word` are compared, with all of `others`.
+LaidOutLine withSecondReadingsCount(LaidOutLine line, GlyphRun word,
+                                    const std::vector<OtherReading>& others, float leastConfidence);
+
+}  // namespace wintext

@@ -54,7 +54,8 @@ LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& character
     const auto rows = ink.rows(span.left, span.right).value_or(std::pair{0, lineHeight});
     line.glyphs.push_back(
         {begin, line.text.size(),
-         cv::Rect(span.left, rows.first, span.right - span.left, rows.second - rows.first)});
+         cv::Rect(span.left, rows.first, span.right - span.left, rows.second - rows.first),
+         glyphs[i].probability, glyphs[i].runnerUpProbability});
     probabilitySum += glyphs[i].probability;
   }
   line.confidence = probabilitySum / static_cast<float>(glyphs.size());

@@ -20,6 +20,9 @@ struct PlacedGlyph {
   std::size_t end = 0;
   /// In the pixels of the line picture.
   cv::Rect box;
+  /// The recogniser's probability for it, and for the character it rated next, 0 to 1.
+  float probability = 1;
+  float runnerUpProbability = 0;
 };
 
 /// A recognised line with its text and where each character's ink is.

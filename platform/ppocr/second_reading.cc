@@ -88,15 +88,19 @@ std::vector<GlyphRun> wordsWithNarrowPairs(const LaidOutLine& line) {
   while (first < line.glyphs.size()) {
     std::size_t end = first + 1;
     while (end < line.glyphs.size() && line.glyphs[end].begin == line.glyphs[end - 1].end) ++end;
-    bool allAscii = true, narrowPair = false;
+    bool allAscii = true, narrowPair = false, unsure = false;
     for (std::size_t k = first; k < end; ++k) {
       allAscii = allAscii && ascii(line.glyphs[k]);
+      unsure = unsure || line.glyphs[k].probability < kSureLetter ||
+               line.glyphs[k].runnerUpProbability > kSureRunnerUp;
       if (allAscii && k > first && isNarrowLetter(line.text[line.glyphs[k].begin]) &&
           isNarrowLetter(line.text[line.glyphs[k - 1].begin])) {
         narrowPair = true;
       }
     }
-    if (allAscii && narrowPair && end - first <= kLongestCountedWord) words.push_back({first, end});
+    if (allAscii && narrowPair && unsure && end - first <= kLongestCountedWord) {
+      words.push_back({first, end});
+    }
     first = end;
   }
   // A narrow letter standing alone beside a word is likelier a letter of it split off than a word
@@ -230,6 +234,7 @@ LaidOutLine withSecondReadingsCount(LaidOutLine line, GlyphRun word,
         const int right = std::max(
             left + 1, std::min(static_cast<int>(std::lround(others[other].right)), afterEnd));
         added.box = cv::Rect(left, before.box.y, right - left, before.box.height);
+        added.probability = others[other].confidence;
         changed.glyphs.push_back(added);
         ++other;
         break;

@@ -19,8 +19,17 @@ struct GlyphRun {
 
 /// The words of `line` (runs of ASCII glyphs with no space between them) where the recogniser is
 /// likeliest to have counted narrow letters wrong: those with two narrow letters side by side
-/// ("Fulfl", "Otilie", "Mililiter").
+/// ("Otilie", "Mililiter") where it was unsure of a letter (below kSureLetter, or a runner-up
+/// above kSureRunnerUp).
 std::vector<GlyphRun> wordsWithNarrowPairs(const LaidOutLine& line);
+
+/// A letter the recogniser rated this high, with no other character above kSureRunnerUp, is one
+/// it was sure of. Words with two narrow letters side by side are one in five words of corpora 4
+/// to 6; it was sure of nearly four in five of them throughout, and those held two of the
+/// fourteen miscounts a second reading mended there ("Fulfl" at 0.998), so each word asked about
+/// is worth the asking.
+inline constexpr float kSureLetter = 0.98F;
+inline constexpr float kSureRunnerUp = 0.02F;
 
 /// `line` with the narrow letters a second reading of its picture (`others`, its characters in
 /// order, spaces left out) counts otherwise: where the two read the same letters but for single
@@ -29,7 +38,7 @@ std::vector<GlyphRun> wordsWithNarrowPairs(const LaidOutLine& line);
 /// "Otilie", "Ottilie"). Nothing changes unless the second reading is at least
 /// `leastConfidence` sure, both are ASCII and they differ nowhere else: a letter read as another
 /// says the two disagree on more than a count. An added letter takes the columns the second
-/// reading gives it and the rows of the letter before it.
+/// reading gives it, the rows of the letter before it and the second reading's confidence.
 /// Only the glyphs of `word` are compared, with all of `others`.
 LaidOutLine withSecondReadingsCount(LaidOutLine line, GlyphRun word,
                                     const std::vector<OtherReading>& others, float leastConfidence);

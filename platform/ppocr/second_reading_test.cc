@@ -9,14 +9,15 @@ namespace wintext {
 namespace {
 
 /// A laid-out line of ASCII text whose k-th character (spaces counted) has its ink at columns
-/// 10k to 10k + 8, rows 2 to 16.
-LaidOutLine laidOut(const std::string& text) {
+/// 10k to 10k + 8, rows 2 to 16, each read at `probability`.
+LaidOutLine laidOut(const std::string& text, float probability = 0.9F) {
   LaidOutLine line;
   line.text = text;
   line.confidence = 0.9F;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text[at] == ' ') continue;
-    line.glyphs.push_back({at, at + 1, cv::Rect(static_cast<int>(10 * at), 2, 8, 14)});
+    line.glyphs.push_back(
+        {at, at + 1, cv::Rect(static_cast<int>(10 * at), 2, 8, 14), probability, 0});
   }
   return line;
 }
@@ -62,10 +63,22 @@ TEST(SecondReading, WordsWithTwoNarrowLettersSideBySideAreReadAgain) {
       EXPECT_EQ(words[k].end, c.expected[k].end) << c.text;
     }
   }
+  // Words the recogniser was sure of throughout are left to it: one letter unsure is enough.
+  EXPECT_TRUE(wordsWithNarrowPairs(laidOut("Fulfl Otilie", 0.999F)).empty());
+  LaidOutLine oneUnsure = laidOut("Fulfl Otilie", 0.999F);
+  oneUnsure.glyphs[7].probability = 0.9F;
+  ASSERT_EQ(wordsWithNarrowPairs(oneUnsure).size(), 1u);
+  EXPECT_EQ(wordsWithNarrowPairs(oneUnsure)[0].first, 5u);
+  oneUnsure.glyphs[7].probability = 0.999F;
+  oneUnsure.glyphs[2].runnerUpProbability = 0.1F;
+  ASSERT_EQ(wordsWithNarrowPairs(oneUnsure).size(), 1u);
+  EXPECT_EQ(wordsWithNarrowPairs(oneUnsure)[0].first, 0u);
   // Words with characters beyond ASCII are left to the recogniser.
   LaidOutLine chinese;
   chinese.text = "林il";
-  chinese.glyphs = {{0, 3, {0, 0, 8, 8}}, {3, 4, {10, 0, 2, 8}}, {4, 5, {14, 0, 2, 8}}};
+  chinese.glyphs = {{0, 3, {0, 0, 8, 8}, 0.5F, 0},
+                    {3, 4, {10, 0, 2, 8}, 0.5F, 0},
+                    {4, 5, {14, 0, 2, 8}, 0.5F, 0}};
   EXPECT_TRUE(wordsWithNarrowPairs(chinese).empty());
 }
 

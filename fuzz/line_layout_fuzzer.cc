@@ -1,7 +1,7 @@
 // The PP-OCR post-processing after the nets: a probability matrix of any shape and values
 // decoded by the prefix search with its near misses, its characters given text, signs named on the
 // ink it left unread, snapped to ink of any shape, spaced and settled by their words and ink, and
-// narrow letters counted again by made-up second readings. The
+// doubtful spaces and narrow letters settled by made-up second readings. The
 // decoded characters must lie on the steps in order; every character's box must lie inside the
 // line picture, every byte range inside the text, in order and on the glyph's own text.
 
@@ -81,6 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return named;
   };
   wintext::LaidOutLine line = wintext::layOutLine(reading, characters, ink, height, nameUnreadInk);
+
+  // A second reading of each doubtful space: characters of any count, spaced anywhere.
+  for (auto glyph = line.doubtfulSpaces.rbegin(); glyph != line.doubtfulSpaces.rend(); ++glyph) {
+    if (*glyph == 0 || *glyph >= line.glyphs.size()) std::abort();
+    const wintext::GlyphRun words = wintext::wordsAround(line, *glyph);
+    std::vector<wintext::OtherReading> others;
+    for (std::size_t k = words.first; k < words.end; ++k) {
+      const wintext::PlacedGlyph& placed = line.glyphs[k];
+      others.push_back({input.ConsumeBool() ? line.text.substr(placed.begin, placed.end - placed.begin)
+                                            : std::string("l"),
+                        0, 1, input.ConsumeFloatingPointInRange<float>(0, 1), input.ConsumeBool()});
+    }
+    if (input.ConsumeBool() && !others.empty()) others.pop_back();
+    line = wintext::withSecondReadingsSpace(std::move(line), *glyph, words, others, 0.5F);
+  }
 
   // A second reading of each word with narrow letters: letters of any count and columns.
   const std::vector<wintext::GlyphRun> words = wintext::wordsWithNarrowPairs(line);

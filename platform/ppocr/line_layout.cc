@@ -57,6 +57,10 @@ LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& character
          cv::Rect(span.left, rows.first, span.right - span.left, rows.second - rows.first),
          glyphs[i].probability, glyphs[i].runnerUpProbability});
     probabilitySum += glyphs[i].probability;
+    if (i > 0 && spaces[i] != glyphs[i].spaceRead && isAsciiLetter(glyphs[i - 1]) &&
+        isAsciiLetter(glyphs[i])) {
+      line.doubtfulSpaces.push_back(i);
+    }
   }
   line.confidence = probabilitySum / static_cast<float>(glyphs.size());
   return line;

@@ -32,6 +32,10 @@ struct LaidOutLine {
   std::vector<PlacedGlyph> glyphs;
   /// 0 to 1: the mean probability of the characters read.
   float confidence = 0;
+  /// The glyphs (indices into `glyphs`) between two ASCII letters before which the recogniser read
+  /// a space and the ink gap set none, or the other way: the spaces of the line that only a third
+  /// opinion can settle.
+  std::vector<std::size_t> doubtfulSpaces = {};
 };
 
 /// Names the characters on runs of a line's ink the recogniser read nothing on (see unreadInk and

@@ -86,17 +86,22 @@ std::vector<OtherReading> otherReadingOf(TextRecognizer& reader, const cv::Mat& 
     if (candidates.empty()) continue;
     const RecognizedText& text = *candidates.front();
     const std::string& string = text.string();
+    bool spaceBefore = false;
     for (std::int32_t at = 0; at < static_cast<std::int32_t>(string.size());) {
       const std::int32_t begin = at;
       UChar32 codePoint = 0;
       U8_NEXT(string.data(), at, static_cast<std::int32_t>(string.size()), codePoint);
-      if (codePoint == ' ') continue;
+      if (codePoint == ' ') {
+        spaceBefore = true;
+        continue;
+      }
       Result<std::optional<NormalizedRect>> box =
           text.boundingBox({static_cast<std::size_t>(begin), static_cast<std::size_t>(at)});
       if (!box || !*box) continue;
       const double left = (*box)->x * bgr.cols;
       characters.push_back({string.substr(begin, at - begin), left, left + (*box)->width * bgr.cols,
-                            text.confidence()});
+                            text.confidence(), spaceBefore && !characters.empty()});
+      spaceBefore = false;
     }
   }
   return characters;
@@ -154,6 +159,9 @@ class ModelPipeline : public PpocrRecognizer {
   /// `line`, read in the line picture `bgr`, with the narrow letters of its words that the second
   /// reader counts otherwise (see withSecondReadingsCount).
   LaidOutLine countedAgain(LaidOutLine line, const cv::Mat& bgr);
+  /// `line`, read in the line picture `bgr`, with the spaces between letters that the recogniser
+  /// and the ink disagree on as the second reader reads them (see withSecondReadingsSpace).
+  LaidOutLine spacedAgain(LaidOutLine line, const cv::Mat& bgr);
   /// What the recogniser reads in the line picture `bgr`: piece by piece when the line is too long
   /// to be read whole, the pieces' characters put where they are in the whole line.
   Result<LineReading> readPieces(const cv::Mat& bgr, const LineInk& ink);
@@ -259,8 +267,23 @@ Result<LaidOutLine> ModelPipeline::readPart(const cv::Mat& bgr, const cv::Mat& g
     };
   }
   LaidOutLine line = layOutLine(*reading, characters, ink, part.height, nameUnreadInk);
-  if (secondReader_) line = countedAgain(std::move(line), bgr(part));
+  if (secondReader_) {
+    line = spacedAgain(std::move(line), bgr(part));
+    line = countedAgain(std::move(line), bgr(part));
+  }
   for (PlacedGlyph& glyph : line.glyphs) glyph.box += part.tl();
+  return line;
+}
+
+LaidOutLine ModelPipeline::spacedAgain(LaidOutLine line, const cv::Mat& bgr) {
+  for (auto glyph = line.doubtfulSpaces.rbegin(); glyph != line.doubtfulSpaces.rend(); ++glyph) {
+    const GlyphRun words = wordsAround(line, *glyph);
+    const cv::Range columns = wordColumns(line, words, bgr.size());
+    if (columns.size() < 2) continue;
+    const std::vector<OtherReading> others =
+        otherReadingOf(*secondReader_, bgr(cv::Range::all(), columns));
+    line = withSecondReadingsSpace(std::move(line), *glyph, words, others, kLeastSecondConfidence);
+  }
   return line;
 }
 

@@ -53,9 +53,12 @@ class PpocrRecognizer : public TextRecognizer {
 /// - what the models' character list lacks ("£", "€", "©"): a line with a character-sized run of
 ///   ink the models read nothing on is read again, and a symbol it reads there (no letter or
 ///   digit) goes into the line;
-/// - how many narrow letters a word has ("Fulfl" for "Fulfil"): a word with two side by side is
-///   read again on its own, and where the two readings differ only by narrow letters the second's
-///   count is taken (see withSecondReadingsCount).
+/// - a space between two letters that the models read and the ink gap does not show, or the
+///   other way ("Februa ry", "Harbourof"): the two words are read again, and where the second
+///   reader reads their letters alike its space is taken (see withSecondReadingsSpace);
+/// - how many narrow letters a word has ("Fulfl" for "Fulfil"): a word with two side by side that
+///   the models were unsure of is read again on its own, and where the two readings differ only by
+///   narrow letters the second's count is taken (see withSecondReadingsCount).
 std::unique_ptr<PpocrRecognizer> makePpocrRecognizer(
     std::string folder,
     PpocrRecognizer::LineMemory lineMemory = PpocrRecognizer::kDefaultLineMemory,

@@ -611,6 +611,36 @@ TEST(PpocrRecognizerTest, ASecondReaderCountsTheNarrowLettersTheModelsMiscount) 
   }
 }
 
+TEST(PpocrRecognizerTest, ASecondReaderSettlesSpacesTheModelsAndTheInkDisagreeOn) {
+  // The recogniser read a space here and the ink gap is too narrow for one, or the other way.
+  const std::unique_ptr<PpocrRecognizer> withSecondReader = makePpocrRecognizer(
+      modelDirectory(), PpocrRecognizer::kNoLineMemory, std::make_unique<TesseractRecognizer>());
+  const struct {
+    std::string text;
+    LineStyle style;
+    std::string modelsAlone;
+  } cases[] = {
+      {"Harbour of Orchid", {"Caladea", 10}, "Harbour ofOrchid"},
+      {"Harbour of Orchid", {"Cantarell", 10}, "Harbour ofOrchid"},
+      {"Render Jitterbit", {"DejaVu Sans", 13}, "RenderJitterbit"},
+      {"Render Jitterbit", {"Lato", 10}, "RenderJitterbit"},
+      // Where the two agree, nothing is asked.
+      {"Since November", {"Go", 12}, "Since November"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " in " + c.style.font);
+    const Image line = renderedLine(c.text, c.style);
+    Result<ObservationList> alone = sharedRecognizer().recognize(line, kAccurate);
+    ASSERT_TRUE(alone.ok()) << alone.error().text();
+    ASSERT_EQ(alone->size(), 1u);
+    EXPECT_EQ(alone->at(0)->topCandidates(1).at(0)->string(), c.modelsAlone);
+    Result<ObservationList> spaced = withSecondReader->recognize(line, kAccurate);
+    ASSERT_TRUE(spaced.ok()) << spaced.error().text();
+    ASSERT_EQ(spaced->size(), 1u);
+    EXPECT_EQ(spaced->at(0)->topCandidates(1).at(0)->string(), c.text);
+  }
+}
+
 TEST(PpocrRecognizerTest, ReadsCodesInOutlinedBoxesWithoutTheirFrame) {
   struct Case {
     std::string text;

@@ -256,4 +256,45 @@ LaidOutLine withSecondReadingsCount(LaidOutLine line, GlyphRun word,
   return changed;
 }
 
+GlyphRun wordsAround(const LaidOutLine& line, std::size_t glyph) {
+  const auto joined = [&](std::size_t k) {  // no space between glyph k - 1 and glyph k
+    return line.glyphs[k].begin == line.glyphs[k - 1].end;
+  };
+  GlyphRun words{glyph - 1, glyph + 1};
+  while (words.first > 0 && joined(words.first)) --words.first;
+  while (words.end < line.glyphs.size() && joined(words.end)) ++words.end;
+  return words;
+}
+
+LaidOutLine withSecondReadingsSpace(LaidOutLine line, std::size_t glyph, GlyphRun words,
+                                    const std::vector<OtherReading>& others,
+                                    float leastConfidence) {
+  if (glyph == 0 || glyph >= line.glyphs.size() || words.first >= glyph || words.end <= glyph ||
+      words.end > line.glyphs.size() || others.size() != words.end - words.first) {
+    return line;
+  }
+  for (std::size_t k = words.first; k < words.end; ++k) {
+    const PlacedGlyph& placed = line.glyphs[k];
+    const OtherReading& other = others[k - words.first];
+    if (other.confidence < leastConfidence) return line;
+    if (line.text.compare(placed.begin, placed.end - placed.begin, other.text) != 0) return line;
+  }
+  const bool spaced = line.glyphs[glyph].begin != line.glyphs[glyph - 1].end;
+  const bool spacedAgain = others[glyph - words.first].spaceBefore;
+  if (spaced == spacedAgain) return line;
+  if (spacedAgain) {
+    line.text.insert(line.glyphs[glyph].begin, 1, ' ');
+  } else {
+    line.text.erase(line.glyphs[glyph - 1].end, line.glyphs[glyph].begin - line.glyphs[glyph - 1].end);
+  }
+  const std::ptrdiff_t moved = spacedAgain ? 1
+                                           : -static_cast<std::ptrdiff_t>(line.glyphs[glyph].begin -
+                                                                          line.glyphs[glyph - 1].end);
+  for (std::size_t k = glyph; k < line.glyphs.size(); ++k) {
+    line.glyphs[k].begin += moved;
+    line.glyphs[k].end += moved;
+  }
+  return line;
+}
+
 }  // namespace wintext

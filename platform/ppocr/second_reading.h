@@ -43,4 +43,16 @@ inline constexpr float kSureRunnerUp = 0.02F;
 LaidOutLine withSecondReadingsCount(LaidOutLine line, GlyphRun word,
                                     const std::vector<OtherReading>& others, float leastConfidence);
 
+/// The glyphs of the word that `glyph` starts or continues and of the word before it: what a second
+/// reading of the space before `glyph` (of `line`, where 0 < glyph < its glyph count) reads.
+GlyphRun wordsAround(const LaidOutLine& line, std::size_t glyph);
+
+/// `line` with the space before `glyph` as a second reading of the glyphs of `words` (`others`, its
+/// characters in order, spaces noted) has it: where the two read the same characters there, the
+/// second reading is at least `leastConfidence` sure, and it reads them as one line. The glyphs
+/// keep their places on the ink.
+LaidOutLine withSecondReadingsSpace(LaidOutLine line, std::size_t glyph, GlyphRun words,
+                                    const std::vector<OtherReading>& others,
+                                    float leastConfidence);
+
 }  // namespace wintext

@@ -138,5 +138,57 @@ TEST(SecondReading, AnAddedLetterTakesItsColumnsBetweenItsNeighbours) {
   EXPECT_FLOAT_EQ(changed.confidence, 0.9F);
 }
 
+/// The second reading `text` as one line, spaces noted, its characters at columns 10k for the
+/// k-th character of `text`.
+std::vector<OtherReading> readAgainSpaced(const std::string& text, float confidence = 0.9F) {
+  std::vector<OtherReading> others;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == ' ') continue;
+    const double left = 10.0 * at;
+    others.push_back({text.substr(at, 1), left, left + 8, confidence,
+                      at > 0 && text[at - 1] == ' ' && !others.empty()});
+  }
+  return others;
+}
+
+TEST(SecondReading, TheSpaceBetweenTwoWordsIsReadAsTheSecondReadingHasIt) {
+  // The words around the space before a glyph.
+  const LaidOutLine line = laidOut("on Februa ry 13");
+  EXPECT_EQ(wordsAround(line, 8).first, 2u);   // "Februa" "ry"
+  EXPECT_EQ(wordsAround(line, 8).end, 10u);
+  EXPECT_EQ(wordsAround(line, 5).first, 2u);   // inside "Februa"
+  EXPECT_EQ(wordsAround(line, 5).end, 8u);
+  struct Case {
+    const char* name;
+    const char* text;
+    std::size_t glyph;
+    const char* other;
+    float confidence;
+    const char* expected;
+  } cases[] = {
+      {"a space taken out", "on Februa ry 13", 8, "February", 0.9F, "on February 13"},
+      {"a space put in", "Harbourof Orchid", 7, "Harbour of", 0.9F, "Harbour of Orchid"},
+      {"both read alike", "Harbour of Orchid", 7, "Harbour of", 0.9F, "Harbour of Orchid"},
+      {"the second reading unsure", "on Februa ry 13", 8, "February", 0.6F, "on Februa ry 13"},
+      {"other letters read", "on Februa ry 13", 8, "Febuary", 0.9F, "on Februa ry 13"},
+      {"a letter read otherwise", "on Februa ry 13", 8, "Febrvary", 0.9F, "on Februa ry 13"},
+  };
+  for (const Case& c : cases) {
+    LaidOutLine before = laidOut(c.text);
+    const GlyphRun words = wordsAround(before, c.glyph);
+    const LaidOutLine after = withSecondReadingsSpace(before, c.glyph, words,
+                                                      readAgainSpaced(c.other, c.confidence), 0.7F);
+    EXPECT_EQ(after.text, c.expected) << c.name;
+    // The glyphs keep their letters and their ink.
+    ASSERT_EQ(after.glyphs.size(), before.glyphs.size()) << c.name;
+    for (std::size_t k = 0; k < after.glyphs.size(); ++k) {
+      EXPECT_EQ(after.text.substr(after.glyphs[k].begin, 1),
+                before.text.substr(before.glyphs[k].begin, 1))
+          << c.name;
+      EXPECT_EQ(after.glyphs[k].box, before.glyphs[k].box) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wintext

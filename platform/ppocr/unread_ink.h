@@ -38,6 +38,8 @@ struct OtherReading {
   double right = 0;
   /// That recogniser's confidence in its reading, 0 to 1.
   float confidence = 0;
+  /// It read a space right before the character.
+  bool spaceBefore = false;
 };
 
 /// A character named on a run of unread ink.

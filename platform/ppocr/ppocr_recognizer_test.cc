@@ -6,13 +6,17 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
+#include <unicode/utf8.h>
 #include <opencv2/imgproc.hpp>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/ppocr/bgr_picture.h"
 #include "platform/ppocr/detector_view.h"
@@ -533,53 +537,70 @@ TEST(PpocrRecognizerTest, KeepsBothLettersOfADoubleLAtSmallSizes) {
   }
 }
 
+/// A line the models alone read one way and, with Tesseract as their second reader, right.
+struct SecondReaderCase {
+  std::string text;
+  LineStyle style;
+  std::string modelsAlone;
+};
+
+/// The one line of `text` in `image`, as `recognizer` reads it; each of its characters other than
+/// spaces answers a box query with a box of some width.
+std::string oneLineRead(TextRecognizer& recognizer, const Image& image) {
+  Result<ObservationList> observations = recognizer.recognize(image, kAccurate);
+  if (!observations.ok()) {
+    ADD_FAILURE() << observations.error().text();
+    return "";
+  }
+  if (observations->size() != 1) {
+    ADD_FAILURE() << observations->size() << " lines";
+    return "";
+  }
+  const RecognizedText& text = *observations->at(0)->topCandidates(1).at(0);
+  const std::string& string = text.string();
+  for (std::int32_t at = 0; at < static_cast<std::int32_t>(string.size());) {
+    const std::int32_t begin = at;
+    UChar32 codePoint = 0;
+    U8_NEXT(string.data(), at, static_cast<std::int32_t>(string.size()), codePoint);
+    if (codePoint == ' ') continue;
+    Result<std::optional<NormalizedRect>> box =
+        text.boundingBox({static_cast<std::size_t>(begin), static_cast<std::size_t>(at)});
+    EXPECT_TRUE(box.ok() && box->has_value() && (*box)->width > 0) << string << " at " << begin;
+  }
+  return string;
+}
+
+void expectSecondReaderMends(const std::vector<SecondReaderCase>& cases) {
+  const std::unique_ptr<PpocrRecognizer> withSecondReader = makePpocrRecognizer(
+      modelDirectory(), PpocrRecognizer::kNoLineMemory, std::make_unique<TesseractRecognizer>());
+  for (const SecondReaderCase& c : cases) {
+    SCOPED_TRACE(c.text + " in " + c.style.font + " at " + std::to_string(c.style.pixels));
+    const Image line = renderedLine(c.text, c.style);
+    EXPECT_EQ(oneLineRead(sharedRecognizer(), line), c.modelsAlone);
+    EXPECT_EQ(oneLineRead(*withSecondReader, line), c.text);
+  }
+}
+
 TEST(PpocrRecognizerTest, ASecondReaderNamesTheSignsTheModelsCannot) {
   // The models' character list has no "£" or "€": they read nothing there, or an "f" for the
   // pound sign. Tesseract names them: on ink apart from the number's, on ink that runs into it
   // (a serif "€4"), and under the "f".
-  const std::unique_ptr<PpocrRecognizer> withSymbols = makePpocrRecognizer(
-      modelDirectory(), PpocrRecognizer::kNoLineMemory, std::make_unique<TesseractRecognizer>());
   const std::string text = "Price £37.75, was €49.99";
-  const struct {
-    LineStyle style;
-    std::string modelsAlone;
-  } cases[] = {
-      {{"DejaVu Sans", 12}, "Price 37.75, was 49.99"},
-      {{"Inter", 20}, "Price 37.75, was 49.99"},
-      {{"Liberation Serif", 16}, "Price 37.75, was 49.99"},
-      {{"Go", 14}, "Price f37.75, was 49.99"},
-      {{"Caladea", 15}, "Price f37.75, was 49.99"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.style.font);
-    const Image line = renderedLine(text, c.style);
-    Result<ObservationList> alone = sharedRecognizer().recognize(line, kAccurate);
-    ASSERT_TRUE(alone.ok()) << alone.error().text();
-    ASSERT_EQ(alone->size(), 1u);
-    EXPECT_EQ(alone->at(0)->topCandidates(1).at(0)->string(), c.modelsAlone);
-    Result<ObservationList> named = withSymbols->recognize(line, kAccurate);
-    ASSERT_TRUE(named.ok()) << named.error().text();
-    ASSERT_EQ(named->size(), 1u);
-    EXPECT_EQ(named->at(0)->topCandidates(1).at(0)->string(), text);
-  }
-  // Letters are the models' to read: an "f" before a number that is one stays.
-  const Image letters = renderedLine("Sheet f1 of 20", {"DejaVu Sans", 12});
-  Result<ObservationList> lettersRead = withSymbols->recognize(letters, kAccurate);
-  ASSERT_TRUE(lettersRead.ok());
-  ASSERT_EQ(lettersRead->size(), 1u);
-  EXPECT_EQ(lettersRead->at(0)->topCandidates(1).at(0)->string(), "Sheet f1 of 20");
+  expectSecondReaderMends({
+      {text, {"DejaVu Sans", 12}, "Price 37.75, was 49.99"},
+      {text, {"Inter", 20}, "Price 37.75, was 49.99"},
+      {text, {"Liberation Serif", 16}, "Price 37.75, was 49.99"},
+      {text, {"Go", 14}, "Price f37.75, was 49.99"},
+      {text, {"Caladea", 15}, "Price f37.75, was 49.99"},
+      // Letters are the models' to read: an "f" before a number that is one stays.
+      {"Sheet f1 of 20", {"DejaVu Sans", 12}, "Sheet f1 of 20"},
+  });
 }
 
 TEST(PpocrRecognizerTest, ASecondReaderCountsTheNarrowLettersTheModelsMiscount) {
   // At small sizes the recogniser gives runs of narrow letters too few or too many time steps;
   // Tesseract, reading the word again, counts them right.
-  const std::unique_ptr<PpocrRecognizer> withSecondReader = makePpocrRecognizer(
-      modelDirectory(), PpocrRecognizer::kNoLineMemory, std::make_unique<TesseractRecognizer>());
-  const struct {
-    std::string text;
-    LineStyle style;
-    std::string modelsAlone;
-  } cases[] = {
+  expectSecondReaderMends({
       {"Ottilie Lilley", {"Go", 10}, "Otilie Lilley"},
       {"Delphine Jilani", {"DejaVu Sans", 15}, "Delphine Jjilani"},
       {"Milliliter Orbit", {"Inter", 10}, "Millliter Orbit"},
@@ -588,57 +609,19 @@ TEST(PpocrRecognizerTest, ASecondReaderCountsTheNarrowLettersTheModelsMiscount) 
       // Words the models read right stay so.
       {"Skillful Lilliput", {"Go", 12}, "Skillful Lilliput"},
       {"Satellite, Glasshouse", {"Liberation Sans", 10}, "Satellite, Glasshouse"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text + " in " + c.style.font);
-    const Image line = renderedLine(c.text, c.style);
-    Result<ObservationList> alone = sharedRecognizer().recognize(line, kAccurate);
-    ASSERT_TRUE(alone.ok()) << alone.error().text();
-    ASSERT_EQ(alone->size(), 1u);
-    EXPECT_EQ(alone->at(0)->topCandidates(1).at(0)->string(), c.modelsAlone);
-    Result<ObservationList> counted = withSecondReader->recognize(line, kAccurate);
-    ASSERT_TRUE(counted.ok()) << counted.error().text();
-    ASSERT_EQ(counted->size(), 1u);
-    const RecognizedText& text = *counted->at(0)->topCandidates(1).at(0);
-    EXPECT_EQ(text.string(), c.text);
-    // Every character keeps a box on the line.
-    for (std::size_t at = 0; at < c.text.size(); ++at) {
-      if (c.text[at] == ' ') continue;
-      Result<std::optional<NormalizedRect>> box = text.boundingBox({at, at + 1});
-      ASSERT_TRUE(box.ok() && box->has_value()) << at;
-      EXPECT_GT((*box)->width, 0) << at;
-    }
-  }
+  });
 }
 
 TEST(PpocrRecognizerTest, ASecondReaderSettlesSpacesTheModelsAndTheInkDisagreeOn) {
   // The recogniser read a space here and the ink gap is too narrow for one, or the other way.
-  const std::unique_ptr<PpocrRecognizer> withSecondReader = makePpocrRecognizer(
-      modelDirectory(), PpocrRecognizer::kNoLineMemory, std::make_unique<TesseractRecognizer>());
-  const struct {
-    std::string text;
-    LineStyle style;
-    std::string modelsAlone;
-  } cases[] = {
+  expectSecondReaderMends({
       {"Harbour of Orchid", {"Caladea", 10}, "Harbour ofOrchid"},
       {"Harbour of Orchid", {"Cantarell", 10}, "Harbour ofOrchid"},
       {"Render Jitterbit", {"DejaVu Sans", 13}, "RenderJitterbit"},
       {"Render Jitterbit", {"Lato", 10}, "RenderJitterbit"},
       // Where the two agree, nothing is asked.
       {"Since November", {"Go", 12}, "Since November"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text + " in " + c.style.font);
-    const Image line = renderedLine(c.text, c.style);
-    Result<ObservationList> alone = sharedRecognizer().recognize(line, kAccurate);
-    ASSERT_TRUE(alone.ok()) << alone.error().text();
-    ASSERT_EQ(alone->size(), 1u);
-    EXPECT_EQ(alone->at(0)->topCandidates(1).at(0)->string(), c.modelsAlone);
-    Result<ObservationList> spaced = withSecondReader->recognize(line, kAccurate);
-    ASSERT_TRUE(spaced.ok()) << spaced.error().text();
-    ASSERT_EQ(spaced->size(), 1u);
-    EXPECT_EQ(spaced->at(0)->topCandidates(1).at(0)->string(), c.text);
-  }
+  });
 }
 
 TEST(PpocrRecognizerTest, ReadsCodesInOutlinedBoxesWithoutTheirFrame) {

@@ -1,9 +1,9 @@
 // The PP-OCR post-processing after the nets: a probability matrix of any shape and values
 // decoded by the prefix search with its near misses, its characters given text, signs named on the
 // ink it left unread, snapped to ink of any shape, spaced and settled by their words and ink, and
-// doubtful spaces and narrow letters settled by made-up second readings. The
-// decoded characters must lie on the steps in order; every character's box must lie inside the
-// line picture, every byte range inside the text, in order and on the glyph's own text.
+// doubtful spaces and narrow letters settled by made-up second readings. The decoded characters
+// must lie on the steps in order; every character's box must lie inside the line picture, every
+// byte range inside the text, in order and on the glyph's own text.
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -48,6 +48,12 @@ int bestOtherThan(const float* row, int classes, int excluded) {
   return best;
 }
 
+/// Gives `character` the best other class of `row`, the step where its class peaked.
+void readRunnerUp(DecodedCharacter& character, const float* row, int classes) {
+  character.runnerUpIndex = bestOtherThan(row, classes, character.classIndex);
+  character.runnerUpProbability = character.runnerUpIndex != 0 ? row[character.runnerUpIndex] : 0;
+}
+
 /// A prefix of the search: its characters with the steps of the most probable path that made it,
 /// and the probability of all its paths that end in a blank and in its last character. The
 /// probabilities are scaled alike at each step, so only their ratios mean anything.
@@ -170,9 +176,7 @@ std::vector<DecodedCharacter> decodePrefixSearch(const float* probabilities, int
         break;
       }
     }
-    const float* row = probabilities + static_cast<long>(peak) * classes;
-    character.runnerUpIndex = bestOtherThan(row, classes, character.classIndex);
-    character.runnerUpProbability = character.runnerUpIndex != 0 ? row[character.runnerUpIndex] : 0;
+    readRunnerUp(character, probabilities + static_cast<long>(peak) * classes, classes);
   }
   return characters;
 }
@@ -199,10 +203,7 @@ std::vector<DecodedCharacter> decodeGreedy(const float* probabilities, int steps
     previous = best;
   }
   for (std::size_t i = 0; i < characters.size(); ++i) {
-    const float* row = probabilities + static_cast<long>(peakSteps[i]) * classes;
-    DecodedCharacter& character = characters[i];
-    character.runnerUpIndex = bestOtherThan(row, classes, character.classIndex);
-    if (character.runnerUpIndex != 0) character.runnerUpProbability = row[character.runnerUpIndex];
+    readRunnerUp(characters[i], probabilities + static_cast<long>(peakSteps[i]) * classes, classes);
   }
   return characters;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace wintext {
@@ -21,21 +22,27 @@ std::vector<float> stepsWinning(const std::vector<int>& winners, int classes, fl
   return table;
 }
 
+/// Each character's class.
+std::vector<int> classesOf(const std::vector<DecodedCharacter>& characters) {
+  std::vector<int> classes;
+  for (const DecodedCharacter& c : characters) classes.push_back(c.classIndex);
+  return classes;
+}
+
+/// Each character's steps: first and last.
+std::vector<std::pair<int, int>> stepsOf(const std::vector<DecodedCharacter>& characters) {
+  std::vector<std::pair<int, int>> steps;
+  for (const DecodedCharacter& c : characters) steps.emplace_back(c.firstStep, c.lastStep);
+  return steps;
+}
+
 TEST(DecodeGreedy, CollapsesRunsDropsBlanksAndKeepsStepRanges) {
   // blank, a a, blank, b, b(blank between) ... : "a", "b", "b"
   const std::vector<int> winners = {0, 1, 1, 0, 2, 0, 2, 2, 0};
   const std::vector<float> table = stepsWinning(winners, 3);
   const std::vector<DecodedCharacter> decoded = decodeGreedy(table.data(), 9, 3);
-  ASSERT_EQ(decoded.size(), 3u);
-  EXPECT_EQ(decoded[0].classIndex, 1);
-  EXPECT_EQ(decoded[0].firstStep, 1);
-  EXPECT_EQ(decoded[0].lastStep, 2);
-  EXPECT_EQ(decoded[1].classIndex, 2);
-  EXPECT_EQ(decoded[1].firstStep, 4);
-  EXPECT_EQ(decoded[1].lastStep, 4);
-  EXPECT_EQ(decoded[2].classIndex, 2);
-  EXPECT_EQ(decoded[2].firstStep, 6);
-  EXPECT_EQ(decoded[2].lastStep, 7);
+  ASSERT_EQ(classesOf(decoded), (std::vector<int>{1, 2, 2}));
+  EXPECT_EQ(stepsOf(decoded), (std::vector<std::pair<int, int>>{{1, 2}, {4, 4}, {6, 7}}));
   EXPECT_NEAR(decoded[2].probability, 0.9f, 1e-6);
   EXPECT_NEAR(decoded[0].probability, 0.9f, 1e-6);
 }
@@ -51,21 +58,12 @@ TEST(DecodePrefixSearch, TakesTheLabellingWithTheMostProbabilityOverAllItsPaths)
       0.014f, 0.0f,   0.328f, 0.658f,  // l or i
       0.021f, 0.0f,   0.033f, 0.946f,  // l
   };
-  std::vector<int> greedy, searched;
-  for (const DecodedCharacter& c : decodeGreedy(table.data(), 4, kClasses))
-    greedy.push_back(c.classIndex);
+  EXPECT_EQ(classesOf(decodeGreedy(table.data(), 4, kClasses)), (std::vector<int>{kF, kL}));
   const std::vector<DecodedCharacter> decoded = decodePrefixSearch(table.data(), 4, kClasses);
-  for (const DecodedCharacter& c : decoded) searched.push_back(c.classIndex);
-  EXPECT_EQ(greedy, (std::vector<int>{kF, kL}));
-  ASSERT_EQ(searched, (std::vector<int>{kF, kI, kL}));
+  ASSERT_EQ(classesOf(decoded), (std::vector<int>{kF, kI, kL}));
   // Each character keeps the steps of the best path through its labelling, its surest
   // probability there and the runner-up at that step.
-  EXPECT_EQ(decoded[0].firstStep, 0);
-  EXPECT_EQ(decoded[0].lastStep, 0);
-  EXPECT_EQ(decoded[1].firstStep, 1);
-  EXPECT_EQ(decoded[1].lastStep, 1);
-  EXPECT_EQ(decoded[2].firstStep, 2);
-  EXPECT_EQ(decoded[2].lastStep, 3);
+  EXPECT_EQ(stepsOf(decoded), (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 3}}));
   EXPECT_NEAR(decoded[1].probability, 0.363f, 1e-6);
   EXPECT_EQ(decoded[1].runnerUpIndex, kF);
   EXPECT_NEAR(decoded[2].probability, 0.946f, 1e-6);
@@ -79,11 +77,9 @@ TEST(DecodePrefixSearch, ReadsAsGreedyDecodingWhereEveryStepIsSure) {
   const std::vector<float> table = stepsWinning(winners, 3, 0.98f);
   const std::vector<DecodedCharacter> greedy = decodeGreedy(table.data(), 9, 3);
   const std::vector<DecodedCharacter> searched = decodePrefixSearch(table.data(), 9, 3);
-  ASSERT_EQ(searched.size(), greedy.size());
+  ASSERT_EQ(classesOf(searched), classesOf(greedy));
+  EXPECT_EQ(stepsOf(searched), stepsOf(greedy));
   for (std::size_t i = 0; i < greedy.size(); ++i) {
-    EXPECT_EQ(searched[i].classIndex, greedy[i].classIndex);
-    EXPECT_EQ(searched[i].firstStep, greedy[i].firstStep);
-    EXPECT_EQ(searched[i].lastStep, greedy[i].lastStep);
     EXPECT_FLOAT_EQ(searched[i].probability, greedy[i].probability);
     EXPECT_EQ(searched[i].runnerUpIndex, greedy[i].runnerUpIndex);
   }

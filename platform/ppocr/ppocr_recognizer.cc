@@ -62,13 +62,13 @@ ShownPart shownToRecognizer(cv::Mat& bgr, cv::Mat& grey) {
 /// The height the second reader sees a line picture at: its engine reads text of about 30 px best,
 /// and a line picture is the text's height with margins (currency signs of 10 px text at 1x read
 /// right at this height on corpus 6, several of them wrong at the picture's own height).
-constexpr int kSymbolReadingHeight = 48;
+constexpr int kSecondReadingHeight = 48;
 
 /// The characters `reader` reads in the line picture `bgr`, with the columns of `bgr` their boxes
 /// take; none where it fails.
 std::vector<OtherReading> otherReadingOf(TextRecognizer& reader, const cv::Mat& bgr) {
   // Enlarged, a very long line would outgrow the largest picture the helper makes.
-  const double scale = std::clamp(static_cast<double>(kSymbolReadingHeight) / bgr.rows, 1.0,
+  const double scale = std::clamp(static_cast<double>(kSecondReadingHeight) / bgr.rows, 1.0,
                                   std::max(1.0, static_cast<double>(kMaxImageSide) / bgr.cols));
   if (!isAllowedImageSize(std::lround(bgr.cols * scale), std::lround(bgr.rows * scale))) return {};
   cv::Mat scaled;
@@ -162,6 +162,11 @@ class ModelPipeline : public PpocrRecognizer {
   /// `line`, read in the line picture `bgr`, with the spaces between letters that the recogniser
   /// and the ink disagree on as the second reader reads them (see withSecondReadingsSpace).
   LaidOutLine spacedAgain(LaidOutLine line, const cv::Mat& bgr);
+  /// What the second reader reads in the columns of the line picture `bgr` that `words` of `line`
+  /// take (see wordColumns), its boxes in the line picture's columns; nothing where they are too
+  /// narrow to read or it fails.
+  std::vector<OtherReading> secondReadingOf(const LaidOutLine& line, GlyphRun words,
+                                            const cv::Mat& bgr);
   /// What the recogniser reads in the line picture `bgr`: piece by piece when the line is too long
   /// to be read whole, the pieces' characters put where they are in the whole line.
   Result<LineReading> readPieces(const cv::Mat& bgr, const LineInk& ink);
@@ -275,13 +280,22 @@ Result<LaidOutLine> ModelPipeline::readPart(const cv::Mat& bgr, const cv::Mat& g
   return line;
 }
 
+std::vector<OtherReading> ModelPipeline::secondReadingOf(const LaidOutLine& line, GlyphRun words,
+                                                        const cv::Mat& bgr) {
+  const cv::Range columns = wordColumns(line, words, bgr.size());
+  if (columns.size() < 2) return {};
+  std::vector<OtherReading> others = otherReadingOf(*secondReader_, bgr(cv::Range::all(), columns));
+  for (OtherReading& other : others) {
+    other.left += columns.start;
+    other.right += columns.start;
+  }
+  return others;
+}
+
 LaidOutLine ModelPipeline::spacedAgain(LaidOutLine line, const cv::Mat& bgr) {
   for (auto glyph = line.doubtfulSpaces.rbegin(); glyph != line.doubtfulSpaces.rend(); ++glyph) {
     const GlyphRun words = wordsAround(line, *glyph);
-    const cv::Range columns = wordColumns(line, words, bgr.size());
-    if (columns.size() < 2) continue;
-    const std::vector<OtherReading> others =
-        otherReadingOf(*secondReader_, bgr(cv::Range::all(), columns));
+    const std::vector<OtherReading> others = secondReadingOf(line, words, bgr);
     line = withSecondReadingsSpace(std::move(line), *glyph, words, others, kLeastSecondConfidence);
   }
   return line;
@@ -291,14 +305,7 @@ LaidOutLine ModelPipeline::countedAgain(LaidOutLine line, const cv::Mat& bgr) {
   const std::vector<GlyphRun> words = wordsWithNarrowPairs(line);
   // From the last word on: a word counted again moves the text of those after it.
   for (auto word = words.rbegin(); word != words.rend(); ++word) {
-    const cv::Range columns = wordColumns(line, *word, bgr.size());
-    if (columns.size() < 2) continue;
-    std::vector<OtherReading> others =
-        otherReadingOf(*secondReader_, bgr(cv::Range::all(), columns));
-    for (OtherReading& other : others) {
-      other.left += columns.start;
-      other.right += columns.start;
-    }
+    const std::vector<OtherReading> others = secondReadingOf(line, *word, bgr);
     line = withSecondReadingsCount(std::move(line), *word, others, kLeastSecondConfidence);
   }
   return line;

@@ -72,6 +72,11 @@ bool isAscii(const std::string& text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+/// True when `glyph` of `line` is one ASCII character.
+bool isAsciiGlyph(const LaidOutLine& line, const PlacedGlyph& glyph) {
+  return glyph.end == glyph.begin + 1 && static_cast<unsigned char>(line.text[glyph.begin]) < 0x80;
+}
+
 }  // namespace
 
 bool isNarrowLetter(char letter) {
@@ -80,17 +85,13 @@ bool isNarrowLetter(char letter) {
 
 std::vector<GlyphRun> wordsWithNarrowPairs(const LaidOutLine& line) {
   std::vector<GlyphRun> words;
-  const auto ascii = [&](const PlacedGlyph& glyph) {
-    return glyph.end == glyph.begin + 1 &&
-           static_cast<unsigned char>(line.text[glyph.begin]) < 0x80;
-  };
   std::size_t first = 0;
   while (first < line.glyphs.size()) {
     std::size_t end = first + 1;
     while (end < line.glyphs.size() && line.glyphs[end].begin == line.glyphs[end - 1].end) ++end;
     bool allAscii = true, narrowPair = false, unsure = false;
     for (std::size_t k = first; k < end; ++k) {
-      allAscii = allAscii && ascii(line.glyphs[k]);
+      allAscii = allAscii && isAsciiGlyph(line, line.glyphs[k]);
       unsure = unsure || line.glyphs[k].probability < kSureLetter ||
                line.glyphs[k].runnerUpProbability > kSureRunnerUp;
       if (allAscii && k > first && isNarrowLetter(line.text[line.glyphs[k].begin]) &&
@@ -110,7 +111,7 @@ std::vector<GlyphRun> wordsWithNarrowPairs(const LaidOutLine& line) {
     const PlacedGlyph& g = line.glyphs[glyph];
     const bool alone = (glyph == 0 || line.glyphs[glyph - 1].end != g.begin) &&
                        (glyph + 1 == line.glyphs.size() || line.glyphs[glyph + 1].begin != g.end);
-    return alone && ascii(g) && isNarrowLetter(line.text[g.begin]);
+    return alone && isAsciiGlyph(line, g) && isNarrowLetter(line.text[g.begin]);
   };
   for (GlyphRun& word : words) {
     if (word.first > 0 && loneNarrow(word.first - 1)) --word.first;
@@ -129,10 +130,9 @@ LaidOutLine withSecondReadingsCount(LaidOutLine line, GlyphRun word,
   std::string first, second;
   for (std::size_t k = word.first; k < word.end; ++k) {
     const PlacedGlyph& glyph = line.glyphs[k];
-    if (glyph.end != glyph.begin + 1) return line;
+    if (!isAsciiGlyph(line, glyph)) return line;
     first += line.text[glyph.begin];
   }
-  if (!isAscii(first)) return line;
   for (const OtherReading& other : others) {
     if (other.confidence < leastConfidence || other.text.size() != 1 || !isAscii(other.text)) {
       return line;

@@ -13,6 +13,7 @@
 #include "base/language_tag.h"
 #include "platform/ppocr/bgr_picture.h"
 #include "platform/ppocr/detection_memory.h"
+#include "platform/ppocr/filled_shape.h"
 #include "platform/ppocr/frame_finding.h"
 #include "platform/ppocr/ink_map.h"
 #include "platform/ppocr/line_finding.h"
@@ -50,12 +51,19 @@ struct ShownPart {
 };
 
 /// The part of the line picture `bgr` (`grey` its grey levels) the recogniser reads, without the
-/// frames whose strokes it would read as characters: the inside of a frame around all the text, or
-/// else the whole picture, the frames around single words painted over with its background.
+/// frames and the edges of filled shapes it would read as characters: the inside of a frame around
+/// all the text; or the text on a filled shape under all of it, with the line's margins, all
+/// around the shape painted with its colour; or else the whole picture, the frames around single
+/// words painted over with its background.
 ShownPart shownToRecognizer(cv::Mat& bgr, cv::Mat& grey) {
   const LineFrames frames = findFrames(grey);
   if (frames.aroundLine) return {lineInsideFrame(*frames.aroundLine), true};
-  paintOverFrames(frames, bgr, grey);
+  if (!frames.aroundWords.empty()) {
+    paintOverFrames(frames, bgr, grey);
+  } else if (const std::optional<FilledShape> shape = findFilledShape(bgr)) {
+    paintAroundShape(*shape, bgr, grey);
+    return {lineBoxAroundInk(shape->text, grey.size()), false};
+  }
   return {cv::Rect(cv::Point(0, 0), grey.size()), false};
 }
 

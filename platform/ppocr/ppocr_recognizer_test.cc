@@ -646,6 +646,22 @@ TEST(PpocrRecognizerTest, ReadsCodesInOutlinedBoxesWithoutTheirFrame) {
   }
 }
 
+TEST(PpocrRecognizerTest, ReadsKeysOnFilledBadgesWithoutTheBadgesEdges) {
+  // Each 64x22 cell of a 1x window holds a key on a filled badge nearly the cell's height (see
+  // scripts/make-fixtures). Shown the badge's edges, the recogniser read "GB", "3A)", "1B" and
+  // nothing at all for "F"; shown its colour up to the picture's edges, it reads them all.
+  const std::vector<std::string> keys = {"Eb", "6B", "3A", "Db",  "Dm",
+                                         "F",  "5A", "Bb", "C#m", "11B"};
+  RegionList cells;
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    cells.push_back({64.0 * (index % 2), 22.0 * (index / 2), 64, 22});
+  }
+  const json records = readFixture("key-badges.png", 1, cells);
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    EXPECT_EQ(textsOf(records.at(index).at("texts")), std::vector<std::string>{keys[index]});
+  }
+}
+
 TEST(PpocrRecognizerTest, ALoneCharacterThatEnclosesOthersIsNoFrame) {
   // Its outer strokes have a frame's shape around its inner ones ("回" around "口").
   for (const std::string text : {"回", "国"}) {

@@ -28,6 +28,10 @@ constexpr double kFilledBoxShare = 0.82;
 /// at 10 px).
 constexpr double kEdgeDepth = 3.0;
 constexpr double kEdgeDepthShare = 0.15;
+/// A band of the shape's edge along a picture cut inside it spans this share of its width at
+/// least: the picture is cut along the shape, while a full stop or a comma the cut reaches is
+/// short.
+constexpr double kBandWidthShare = 0.5;
 /// The share of the shape its own colour covers at least: text takes a fifth or so of a badge,
 /// the counters of a bold "B" or "8" seen as text on it nearly half.
 constexpr double kFillShare = 0.6;
@@ -196,6 +200,35 @@ std::optional<FilledShape> findFilledShape(const cv::Mat& bgr) {
     return std::nullopt;
   }
   return FilledShape{text->clean, fill, textBox};
+}
+
+std::optional<FilledShape> findShapeCutInside(const cv::Mat& bgr) {
+  if (bgr.rows < 3 || bgr.cols < 3) return std::nullopt;
+  std::vector<cv::Vec3b> pixels(bgr.begin<cv::Vec3b>(), bgr.end<cv::Vec3b>());
+  const cv::Vec3b fill = medianColour(std::move(pixels));
+  const cv::Mat unlike = unlikeColour(bgr, fill);
+  if (cv::countNonZero(unlike) > (1 - kFillShare) * bgr.total()) return std::nullopt;
+  cv::Mat labels;
+  cv::Mat stats;
+  cv::Mat centroids;
+  const int count = cv::connectedComponentsWithStats(unlike, labels, stats, centroids, 8, CV_32S);
+  const double deepestBand = std::max(kEdgeDepth - 1, kEdgeDepthShare * bgr.rows);
+  cv::Mat bands(bgr.size(), CV_8U, cv::Scalar(0));
+  for (int label = 1; label < count; ++label) {
+    const int top = stats.at<int>(label, cv::CC_STAT_TOP);
+    const int bottom = top + stats.at<int>(label, cv::CC_STAT_HEIGHT);
+    const bool alongTop = top == 0 && bottom <= deepestBand;
+    const bool alongBottom = bottom == bgr.rows && bgr.rows - top <= deepestBand;
+    if ((alongTop || alongBottom) &&
+        stats.at<int>(label, cv::CC_STAT_WIDTH) >= kBandWidthShare * bgr.cols) {
+      bands.setTo(255, labels == label);
+    }
+  }
+  if (cv::countNonZero(bands) == 0) return std::nullopt;
+  cv::Mat text;
+  cv::bitwise_and(unlike, ~bands, text);
+  if (cv::countNonZero(text) == 0) return std::nullopt;
+  return FilledShape{~bands, fill, cv::boundingRect(text)};
 }
 
 void paintAroundShape(const FilledShape& shape, cv::Mat& bgr, cv::Mat& grey) {

@@ -24,6 +24,13 @@ struct FilledShape {
 /// (a lone "D" or "8", whose counters would pass for text on it).
 std::optional<FilledShape> findFilledShape(const cv::Mat& bgr);
 
+/// The shape of the line picture `bgr` (8-bit, 3 channels) cut inside a filled shape, as a
+/// detector's box around a tag's text is: most of it has one colour, and the shape's edge shows
+/// only as thin bands along its top or bottom, which would pass for the text's ink there (a
+/// capital "P" sitting on the band reads as a small "p"). The mask leaves out the bands; none when
+/// there are none.
+std::optional<FilledShape> findShapeCutInside(const cv::Mat& bgr);
+
 /// Paints everything in `bgr` and its grey levels `grey` off `shape`'s mask, its blended edge
 /// included, with the shape's colour.
 void paintAroundShape(const FilledShape& shape, cv::Mat& bgr, cv::Mat& grey);

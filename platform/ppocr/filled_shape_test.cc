@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -211,6 +212,62 @@ TEST(FilledShapeTest, PaintsAroundTheShapeInItsColourAndKeepsTheText) {
     cv::cvtColor(picture, greyAgain, cv::COLOR_BGR2GRAY);
     EXPECT_EQ(cv::countNonZero(grey != greyAgain), 0) << zoom;
   }
+}
+
+const cv::Scalar kRed(43, 57, 192);
+const cv::Scalar kDarkRed(40, 40, 110);
+
+struct CutCase {
+  std::string name;
+  std::function<void(cv::Mat&)> draw;
+  /// Rows that are bands of the shape's edge.
+  std::vector<int> bands;
+};
+
+TEST(FilledShapeTest, FindsTheEdgeBandsOfAPictureCutInsideAShapeAndNothingElse) {
+  // 60x20 pictures of a tag's red, as a detector's box cuts them around the tag's text.
+  const std::vector<CutCase> cases = {
+      {"the edge along top and bottom",
+       [](cv::Mat& p) {
+         p.row(0).setTo(kDarkRed);
+         p.row(19).setTo(kDarkRed);
+       },
+       {0, 19}},
+      {"two rows of it along the bottom only",
+       [](cv::Mat& p) { p.rowRange(18, 20).setTo(kDarkRed); },
+       {18, 19}},
+      {"no edge", [](cv::Mat&) {}, {}},
+      {"a bar too thick for an edge", [](cv::Mat& p) { p.rowRange(15, 20).setTo(kDarkRed); }, {}},
+      {"a short mark at the bottom, as a full stop the cut reaches",
+       [](cv::Mat& p) { p(cv::Rect(40, 18, 3, 2)).setTo(kWhite); },
+       {}},
+  };
+  for (const CutCase& cutCase : cases) {
+    cv::Mat picture(20, 60, CV_8UC3, kRed);
+    drawText(picture, "Promo", {8, 14}, kWhite);
+    cutCase.draw(picture);
+    const cv::Mat before = picture.clone();
+    const std::optional<FilledShape> shape = findShapeCutInside(picture);
+    ASSERT_EQ(shape.has_value(), !cutCase.bands.empty()) << cutCase.name;
+    if (!shape) continue;
+    EXPECT_EQ(shape->fill, cv::Vec3b(43, 57, 192)) << cutCase.name;
+    cv::Mat grey;
+    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+    paintAroundShape(*shape, picture, grey);
+    for (int y = 0; y < picture.rows; ++y) {
+      const bool band =
+          std::find(cutCase.bands.begin(), cutCase.bands.end(), y) != cutCase.bands.end();
+      // A band is the shape's colour now; every other row is as it was.
+      const cv::Mat expected = band ? cv::Mat(1, picture.cols, CV_8UC3, kRed) : before.row(y);
+      EXPECT_EQ(cv::norm(picture.row(y), expected, cv::NORM_INF), 0)
+          << cutCase.name << ": row " << y;
+    }
+  }
+  // Text on the background of an ordinary line, a letter reaching its top: nothing to paint.
+  cv::Mat line(20, 60, CV_8UC3, kDarkRow);
+  drawText(line, "Hello", {4, 12}, kWhite);
+  cv::putText(line, "l", {50, 22}, cv::FONT_HERSHEY_SIMPLEX, 0.8, kWhite, 1, cv::LINE_AA);
+  EXPECT_FALSE(findShapeCutInside(line));
 }
 
 }  // namespace

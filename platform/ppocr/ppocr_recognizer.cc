@@ -53,8 +53,9 @@ struct ShownPart {
 /// The part of the line picture `bgr` (`grey` its grey levels) the recogniser reads, without the
 /// frames and the edges of filled shapes it would read as characters: the inside of a frame around
 /// all the text; or the text on a filled shape under all of it, with the line's margins, all
-/// around the shape painted with its colour; or else the whole picture, the frames around single
-/// words painted over with its background.
+/// around the shape painted with its colour; or else the whole picture, with the frames around
+/// single words painted over with its background, or the bands a filled shape's edge leaves along
+/// a picture cut inside it painted with the shape's colour.
 ShownPart shownToRecognizer(cv::Mat& bgr, cv::Mat& grey) {
   const LineFrames frames = findFrames(grey);
   if (frames.aroundLine) return {lineInsideFrame(*frames.aroundLine), true};
@@ -63,6 +64,8 @@ ShownPart shownToRecognizer(cv::Mat& bgr, cv::Mat& grey) {
   } else if (const std::optional<FilledShape> shape = findFilledShape(bgr)) {
     paintAroundShape(*shape, bgr, grey);
     return {lineBoxAroundInk(shape->text, grey.size()), false};
+  } else if (const std::optional<FilledShape> inside = findShapeCutInside(bgr)) {
+    paintAroundShape(*inside, bgr, grey);
   }
   return {cv::Rect(cv::Point(0, 0), grey.size()), false};
 }

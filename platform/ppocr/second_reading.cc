@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ppocr/glyph_text.h"
+
 namespace wintext {
 namespace {
 
@@ -57,7 +59,9 @@ std::vector<Step> alignment(const std::string& first, const std::string& second)
 
 /// The letters whose count the second reading may change: the small narrow letters. A capital
 /// "I" is told from an "l" by case more often than by count, which this does not settle.
-bool isCountedLetter(char letter) { return letter != 'I' && isNarrowLetter(letter); }
+bool isCountedLetter(char letter) {
+  return letter != 'I' && isNarrowLetter(letter);
+}
 
 /// A letter counted again stands inside a word ("511" read "51i1" by the second reading; "SD",
 /// a badge, "SID").
@@ -65,11 +69,6 @@ bool betweenLetters(char before, char after) {
   const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
   const auto small = [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; };
   return letter(before) && letter(after) && (small(before) || small(after));
-}
-
-bool isAscii(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 /// True when `glyph` of `line` is one ASCII character.
@@ -134,7 +133,7 @@ LaidOutLine withSecondReadingsCount(LaidOutLine line, GlyphRun word,
     first += line.text[glyph.begin];
   }
   for (const OtherReading& other : others) {
-    if (other.confidence < leastConfidence || other.text.size() != 1 || !isAscii(other.text)) {
+    if (other.confidence < leastConfidence || asciiCharacterOf(other.text) == 0) {
       return line;
     }
     second += other.text;
@@ -229,8 +228,8 @@ LaidOutLine withSecondReadingsCount(LaidOutLine line, GlyphRun word,
         added.end = changed.text.size();
         // Its columns as read, within the ink of the letters either side.
         const int afterEnd = after.box.br().x;
-        const int left = std::max(
-            before.box.x, std::min(static_cast<int>(others[other].left), afterEnd - 1));
+        const int left =
+            std::max(before.box.x, std::min(static_cast<int>(others[other].left), afterEnd - 1));
         const int right = std::max(
             left + 1, std::min(static_cast<int>(std::lround(others[other].right)), afterEnd));
         added.box = cv::Rect(left, before.box.y, right - left, before.box.height);
@@ -285,11 +284,13 @@ LaidOutLine withSecondReadingsSpace(LaidOutLine line, std::size_t glyph, GlyphRu
   if (spacedAgain) {
     line.text.insert(line.glyphs[glyph].begin, 1, ' ');
   } else {
-    line.text.erase(line.glyphs[glyph - 1].end, line.glyphs[glyph].begin - line.glyphs[glyph - 1].end);
+    line.text.erase(line.glyphs[glyph - 1].end,
+                    line.glyphs[glyph].begin - line.glyphs[glyph - 1].end);
   }
-  const std::ptrdiff_t moved = spacedAgain ? 1
-                                           : -static_cast<std::ptrdiff_t>(line.glyphs[glyph].begin -
-                                                                          line.glyphs[glyph - 1].end);
+  const std::ptrdiff_t moved =
+      spacedAgain
+          ? 1
+          : -static_cast<std::ptrdiff_t>(line.glyphs[glyph].begin - line.glyphs[glyph - 1].end);
   for (std::size_t k = glyph; k < line.glyphs.size(); ++k) {
     line.glyphs[k].begin += moved;
     line.glyphs[k].end += moved;

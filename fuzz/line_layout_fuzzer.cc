@@ -1,11 +1,13 @@
 // The PP-OCR post-processing after the nets: a probability matrix of any shape and values
 // decoded by the prefix search with its near misses, its characters given text, signs named on the
-// ink it left unread, snapped to ink of any shape, spaced and settled by their words and ink, and
+// ink it left unread, snapped to ink of any shape (given by column or drawn as pixels, whose
+// strength tells joined dots), spaced and settled by their words and ink, and
 // doubtful spaces and narrow letters settled by made-up second readings. The decoded characters
 // must lie on the steps in order; every character's box must lie inside the line picture, every
 // byte range inside the text, in order and on the glyph's own text.
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <opencv2/core.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,10 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   std::vector<int> top(width, -1), bottom(width, -1);
+  // Ink given column by column, or drawn as pixels (each column's run with one row of any level)
+  // and measured as a line picture is, which also gives the pixels' strength.
+  const bool drawn = input.ConsumeBool();
+  cv::Mat grey(height, width, CV_8UC1, cv::Scalar(0));
   for (int x = 0; x < width && input.remaining_bytes() > 0; ++x) {
     if (!input.ConsumeBool()) continue;
     top[x] = input.ConsumeIntegralInRange<int>(0, height - 1);
     bottom[x] = input.ConsumeIntegralInRange<int>(top[x] + 1, height);
+    if (!drawn) continue;
+    for (int y = top[x]; y < bottom[x]; ++y) grey.at<std::uint8_t>(y, x) = 255;
+    const int row = input.ConsumeIntegralInRange<int>(top[x], bottom[x] - 1);
+    grey.at<std::uint8_t>(row, x) = input.ConsumeIntegral<std::uint8_t>();
   }
 
   const float nearMiss = input.ConsumeFloatingPointInRange<float>(0.0F, 1.0F);
@@ -69,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     previousLast = character.lastStep;
   }
-  const wintext::LineInk ink(top, bottom);
+  const wintext::LineInk ink = drawn ? wintext::LineInk(grey, cv::Rect(0, 0, width, height))
+                                     : wintext::LineInk(top, bottom);
   // A second reader that names every unread run a pound sign, or reads it as several characters.
   const bool severalNamed = input.ConsumeBool();
   const wintext::UnreadInkNamer nameUnreadInk = [&](const std::vector<wintext::InkSpan>& runs) {

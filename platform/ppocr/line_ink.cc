@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 
 #include "platform/ppocr/ink_mask.h"
 
@@ -15,9 +16,12 @@ constexpr double kLineInkShare = 0.3;
 }  // namespace
 
 LineInk::LineInk(const cv::Mat& grey, const cv::Rect& box)
-    : top_(box.width, -1), bottom_(box.width, -1), pixels_(box.width, 0) {
-  const cv::Mat line = grey(box);
-  const cv::Mat mask = inkAgainst(line, commonestLevel(line), kLineInkShare);
+    : top_(box.width, -1),
+      bottom_(box.width, -1),
+      pixels_(box.width, 0),
+      grey_(grey(box)),
+      background_(commonestLevel(grey_)) {
+  const cv::Mat mask = inkAgainst(grey_, background_, kLineInkShare);
   for (int y = 0; y < mask.rows; ++y) {
     const std::uint8_t* row = mask.ptr<std::uint8_t>(y);
     for (int x = 0; x < mask.cols; ++x) {
@@ -39,6 +43,12 @@ LineInk::LineInk(std::vector<int> top, std::vector<int> bottom, std::vector<int>
     }
   }
   assert(pixels_.size() == top_.size());
+}
+
+int LineInk::strength(int x, int y) const {
+  if (grey_.empty()) return 0;
+  assert(x >= 0 && x < grey_.cols && y >= 0 && y < grey_.rows);
+  return std::abs(static_cast<int>(grey_.at<std::uint8_t>(y, x)) - background_);
 }
 
 std::pair<int, int> LineInk::inkRunAt(int x) const {

@@ -32,11 +32,17 @@ class LineInk {
   /// How many of the rows of column x hold ink: fewer than its bottom less its top where the
   /// column crosses empty rows between its ink, as an "i" does under its dot.
   int inkPixels(int x) const { return pixels_[x]; }
+  /// How far the pixel at column x and row y stands from the line's background, 0 to 255, where
+  /// the ink was measured in a picture; 0 for ink given column by column.
+  int strength(int x, int y) const;
 
  private:
   std::vector<int> top_;
   std::vector<int> bottom_;
   std::vector<int> pixels_;
+  /// The line's pixels and their background level; empty for ink given column by column.
+  cv::Mat grey_;
+  int background_ = 0;
 };
 
 }  // namespace wintext

@@ -5,6 +5,7 @@
 #include "platform/ppocr/bracket_cells.h"
 #include "platform/ppocr/glyph_text.h"
 #include "platform/ppocr/ink_snapping.h"
+#include "platform/ppocr/joined_dots.h"
 #include "platform/ppocr/letter_case.h"
 #include "platform/ppocr/lookalike_characters.h"
 #include "platform/ppocr/narrow_letters.h"
@@ -39,6 +40,9 @@ LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& character
   const double em = emHeight(glyphs, inkHeight);
   // A bracket's form shows in the empty ink around it, which is known once glyphs are snapped.
   glyphs = withBracketsSetByTheirCells(std::move(glyphs), spans, em);
+  // An "i" whose dot the font joins to its stem shows it only as a lighter row in the stem, which
+  // the snapped span isolates; the word rules after this need the letter right.
+  glyphs = withJoinedDotsAsI(std::move(glyphs), spans, ink);
   const std::vector<bool> spaces = wordSpaces(glyphs, spans, em);
   // Which letter an "l" or "I" is can be told only once the words are known.
   glyphs = withCapitalIAtWordStarts(std::move(glyphs), spaces);

@@ -47,9 +47,9 @@ using UnreadInkNamer = std::function<std::vector<NamedInk>(const std::vector<Ink
 /// glyphs' text (glyph_text.h) with the narrow letters it lost and the punctuation it nearly read
 /// where the ink shows them (narrow_letters.h, near_misses.h), the characters its list lacks
 /// where `nameUnreadInk` (when given) names them on ink it read nothing on (unread_ink.h), each
-/// snapped to its ink
-/// (ink_snapping.h), spaces set between them (word_spacing.h), then the "I"s read as "l" at word
-/// starts (glyph_text.h), the characters fonts draw alike settled by their words
+/// snapped to its ink (ink_snapping.h), the "i"s whose dot joins the stem told from "l"s by the
+/// stem's ink (joined_dots.h), spaces set between them (word_spacing.h), then the "I"s read as "l"
+/// at word starts (glyph_text.h), the characters fonts draw alike settled by their words
 /// (lookalike_characters.h) and letters written in the case their ink shows (letter_case.h).
 /// `lineHeight` is the line picture's height.
 LaidOutLine layOutLine(const LineReading& reading, const CharacterSet& characters,

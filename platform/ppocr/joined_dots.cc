@@ -16,27 +16,25 @@ constexpr int kEdgeSlack = 1;
 /// A stem is no wider than this share of its height; a wider run is a letter's body or a capital
 /// "I" with its serifs, and is left alone.
 constexpr double kStemWidthShare = 0.35;
-/// A stem's core columns hold at least this share of the ink of its strongest column: the one or
-/// two columns of a stroke at 10 to 20 px, three or four once enlarged, and not the anti-aliased
-/// columns beside them.
-constexpr double kCoreShare = 0.7;
-/// The dot stands in the top part of the stem: an "i"'s gap lies just above the x-height, a
-/// quarter to a third of the way down in the fonts installed here.
-constexpr double kDotPartShare = 0.45;
-/// Every row of a stem's core column, in the stem's lower half, holds at least this share of the
-/// column's median ink: a stroke's rows agree within a few percent, a column through a slanted
-/// stroke's edge swings by half.
+/// Every row of the stem's lower half holds at least this share of the column's median ink, in each
+/// of its columns: a stroke's rows agree within a few percent, a column through a slanted stroke's
+/// edge swings by half.
 constexpr double kSteadyShare = 0.85;
+/// A stem's strongest column holds at least this share of the strongest ink in the glyph's span:
+/// a stroke's middle is as strong as any other stroke of the line's text (the colour is the same),
+/// and a column where two letters blend holds two thirds to three quarters of it.
+constexpr double kOwnStrokeShare = 0.9;
 /// Upright, a stem's centre stays put from row to row; an italic's moves a fifth of a pixel per row
 /// (12 degrees). Measured over the stem and this many columns on each side of it: of 11,800 "l"s
 /// and "I"s drawn in the fonts installed here at 10 to 22 px, once and enlarged twice, the rule
-/// below took 237 for "i"s without this measure (nearly all italic), 102 with one column on each
-/// side and 24 (21 of them italic) with two.
+/// below took 188 for "i"s without this measure (all italic or oblique), 73 with one column on
+/// each side and 20 (all italic or oblique) with two.
 constexpr int kLeanReach = 2;
 constexpr double kLeanPerRow = 0.07;
-/// Where the gap was, a row holds at most this share of the ink of the rows around it. Measured
-/// on "i"s whose dot joins the stem in the tuning fonts: 0.31 to 0.65 mostly, 0.83 at most (Nimbus
-/// Sans Narrow Bold at 14 px), 0.91 once enlarged twice; an upright "l"'s rows hold the same ink.
+/// Where the gap was, each column of the stroke holds at most this share of its ink above the gap
+/// and below it. Measured on "i"s whose dot joins the stem in the tuning fonts: 0.31 to 0.76
+/// mostly, 0.83 at most (Nimbus Sans Narrow Bold at 14 px), 0.92 once enlarged twice; an upright
+/// "l"'s rows hold the same ink.
 constexpr double kGapShare = 0.94;
 
 bool readsAsStem(const Glyph& glyph) {
@@ -85,13 +83,35 @@ int medianOf(std::vector<int> values) {
   return values[values.size() / 2];
 }
 
-/// Whether column x of the stem holds at least kSteadyShare of its median ink in every row of the
-/// stem's lower half, its last (anti-aliased) row aside.
-bool holdsSteadyInk(int x, const StemColumns& stem, const LineInk& ink) {
+/// The strengths of column x in the stem's lower half, its last (anti-aliased) row aside.
+std::vector<int> lowerHalfOf(int x, const StemColumns& stem, const LineInk& ink) {
   std::vector<int> lower;
   for (int y = stem.top + (stem.bottom - stem.top) / 2; y < stem.bottom - 1; ++y) {
     lower.push_back(ink.strength(x, y));
   }
+  return lower;
+}
+
+/// The median strength of column x in the stem's lower half: the stroke's own weight there.
+int lowerMedianOf(int x, const StemColumns& stem, const LineInk& ink) {
+  return medianOf(lowerHalfOf(x, stem, ink));
+}
+
+/// The strongest pixel of `span` in the stem's lower half, its last row aside.
+int strongestBelowHalf(const StemColumns& stem, const InkSpan& span, const LineInk& ink) {
+  int strongest = 0;
+  for (int x = span.left; x < span.right; ++x) {
+    for (int y = stem.top + (stem.bottom - stem.top) / 2; y < stem.bottom - 1; ++y) {
+      strongest = std::max(strongest, ink.strength(x, y));
+    }
+  }
+  return strongest;
+}
+
+/// Whether column x of the stem holds at least kSteadyShare of its median ink in every row of the
+/// stem's lower half.
+bool holdsSteadyInk(int x, const StemColumns& stem, const LineInk& ink) {
+  const std::vector<int> lower = lowerHalfOf(x, stem, ink);
   const int median = medianOf(lower);
   return median > 0 && *std::min_element(lower.begin(), lower.end()) >= kSteadyShare * median;
 }
@@ -125,33 +145,34 @@ bool showsJoinedDot(const StemColumns& stem, const InkSpan& span, const LineInk&
   const int height = stem.bottom - stem.top;
   if (height < kFewestStemRows) return false;
   if (stem.right - stem.left > kStemWidthShare * height) return false;
-  // Its core: the columns that hold nearly as much ink as the strongest. A touching neighbour's
-  // edge, or the stem's own anti-aliased edge, may hold ink in every row but changes from row to
-  // row with the neighbour's shape.
-  std::vector<int> columnInk(stem.right - stem.left, 0);
+  // A stroke holds steady ink down its length; a column crossing a slanted or curved stroke does
+  // not, and its rows say nothing of a dot.
+  int stemWeight = 0;
   for (int x = stem.left; x < stem.right; ++x) {
-    for (int y = stem.top; y < stem.bottom; ++y) columnInk[x - stem.left] += ink.strength(x, y);
-  }
-  const int strongest = *std::max_element(columnInk.begin(), columnInk.end());
-  std::vector<int> rowInk(height, 0);
-  for (int x = stem.left; x < stem.right; ++x) {
-    if (columnInk[x - stem.left] < kCoreShare * strongest) continue;
-    // A stroke holds steady ink down its length; a column crossing a slanted or curved stroke
-    // does not, and its rows say nothing of a dot.
     if (!holdsSteadyInk(x, stem, ink)) return false;
-    for (int y = 0; y < height; ++y) rowInk[y] += ink.strength(x, stem.top + y);
+    stemWeight = std::max(stemWeight, lowerMedianOf(x, stem, ink));
   }
+  // The glyph's own stroke is the strongest ink in its span. Where the recogniser's steps lie over
+  // a neighbouring "i" whose dot stands clear, the only unbroken column is the one the two letters
+  // blend in, and it is weaker.
+  if (stemWeight < kOwnStrokeShare * strongestBelowHalf(stem, span, ink)) return false;
   if (leansAcrossItsRows(stem, span, ink)) return false;
-  // The stem's own weight: the median of its lower half, its last (anti-aliased) row aside.
-  std::vector<int> lower(rowInk.begin() + height / 2, rowInk.end() - 1);
-  const int stemInk = medianOf(lower);
-  if (stemInk <= 0) return false;
-  const int lastGapRow = static_cast<int>(kDotPartShare * height);
-  int heaviestAbove = rowInk[0];
-  for (int y = 1; y <= lastGapRow; ++y) {
-    const double gap = rowInk[y];
-    if (gap <= kGapShare * heaviestAbove && gap <= kGapShare * stemInk) return true;
-    heaviestAbove = std::max(heaviestAbove, rowInk[y]);
+  // The dot and the gap under it stand above the x-height, in the stem's upper half (the lower
+  // half is the stroke's own, held steady above). The gap crosses the whole stroke: a lighter row
+  // in one column alone is a touching neighbour's edge blended into the stem's (an "i" beside an
+  // "l", a pixel apart before enlarging).
+  for (int y = 1; y < height / 2; ++y) {
+    bool everyColumn = true;
+    for (int x = stem.left; x < stem.right && everyColumn; ++x) {
+      int heaviestAbove = 0;
+      for (int above = 0; above < y; ++above) {
+        heaviestAbove = std::max(heaviestAbove, ink.strength(x, stem.top + above));
+      }
+      const double gap = ink.strength(x, stem.top + y);
+      everyColumn =
+          gap <= kGapShare * heaviestAbove && gap <= kGapShare * lowerMedianOf(x, stem, ink);
+    }
+    if (everyColumn) return true;
   }
   return false;
 }

@@ -25,11 +25,16 @@ enum class Extra {
   kNeighbourStem,
   /// A faint edge column, lighter near the top.
   kFaintEdge,
+  /// A strong column touching the stem, lighter near the top: a neighbour's edge blended into it.
+  kStrongEdge,
   /// Every third row of the stem's lower half lighter: a column crossing a slanted stroke.
   kUnsteadyStem,
   /// In place of the stem, a stroke four columns wide that moves right by a column every two rows
   /// down its lower half, as an italic's does: one column still runs from its top to its bottom.
   kLeaning,
+  /// In place of the stem, a weak unbroken column lighter near its top, where a letter blends into
+  /// an "i" beside it whose dot stands clear of its stem.
+  kBlendBesideDottedI,
 };
 
 /// What is drawn in one cell: the text read there, and how it is drawn.
@@ -63,6 +68,13 @@ std::string readAfterDots(const std::vector<Cell>& cells) {
         from = left + 3 + (row < half ? 0 : std::min((row - half) / 2 + 1, 3));
         to = from + 4;
       }
+      if (cell.extra == Extra::kBlendBesideDottedI) {
+        grey.at<std::uint8_t>(y, from) = y == kTop + 2 ? 110 : 150;
+        for (int x = from + 1; x < from + 3; ++x) {
+          grey.at<std::uint8_t>(y, x) = y == kTop + 2 ? kBackground : kInk;
+        }
+        to = from;
+      }
       for (int x = from; x < to; ++x) {
         grey.at<std::uint8_t>(y, x) = static_cast<std::uint8_t>(level);
       }
@@ -73,6 +85,8 @@ std::string readAfterDots(const std::vector<Cell>& cells) {
         grey.at<std::uint8_t>(y, next + 1) = y == kTop + 3 ? kInk - 60 : kInk;
       } else if (cell.extra == Extra::kFaintEdge) {
         grey.at<std::uint8_t>(y, next) = y == kTop + 3 ? 95 : 150;
+      } else if (cell.extra == Extra::kStrongEdge) {
+        grey.at<std::uint8_t>(y, next) = y == kTop + 3 ? 120 : 190;
       }
     }
     Glyph glyph;
@@ -112,8 +126,10 @@ TEST(JoinedDots, AStemReadAsLOrIIsAnIWhereARowNearItsTopHoldsLessInk) {
       {"a touching neighbour's column with a gap", {{"l", -1, 0, 0, Extra::kBrokenNeighbour}}, "l"},
       {"two stems in one span", {{"l", -1, 0, 0, Extra::kNeighbourStem}}, "l"},
       {"a faint edge column lighter near the top", {{"l", -1, 0, 0, Extra::kFaintEdge}}, "l"},
+      {"a strong edge column lighter near the top", {{"l", -1, 0, 0, Extra::kStrongEdge}}, "l"},
       {"a column through a slanted stroke", {{"l", 2, 50, 0, Extra::kUnsteadyStem}}, "l"},
       {"an italic stroke", {{"l", 2, 50, 0, Extra::kLeaning}}, "l"},
+      {"a blend beside a dotted i", {{"l", -1, 0, 0, Extra::kBlendBesideDottedI}}, "l"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readAfterDots(c.line), c.expected) << c.name;

@@ -662,6 +662,23 @@ TEST(PpocrRecognizerTest, ReadsKeysOnFilledBadgesWithoutTheBadgesEdges) {
   }
 }
 
+TEST(PpocrRecognizerTest, ReadsIsWhoseDotTheFontJoinsToTheStem) {
+  // Each 96x24 cell of a 1x list holds a word in a font and size that draw "i" as one stroke as
+  // tall as an "l", lighter only where the gap would be (see scripts/make-fixtures). Read by the
+  // stroke's shape alone, the first five were "fldelity", "Lyrlcs", "detalls", "mllestones" and
+  // "Clvll"; the last three hold "l"s, which must stay.
+  const std::vector<std::string> words = {"fidelity", "Lyrics", "details", "milestones",
+                                          "Civil",    "Skills", "Filter",  "flip"};
+  RegionList cells;
+  for (std::size_t index = 0; index < words.size(); ++index) {
+    cells.push_back({96.0 * (index % 2), 24.0 * (index / 2), 96, 24});
+  }
+  const json records = readFixture("joined-dots.png", 1, cells);
+  for (std::size_t index = 0; index < words.size(); ++index) {
+    EXPECT_EQ(textsOf(records.at(index).at("texts")), std::vector<std::string>{words[index]});
+  }
+}
+
 TEST(PpocrRecognizerTest, ALoneCharacterThatEnclosesOthersIsNoFrame) {
   // Its outer strokes have a frame's shape around its inner ones ("回" around "口").
   for (const std::string text : {"回", "国"}) {

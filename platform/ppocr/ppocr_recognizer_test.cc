@@ -646,20 +646,28 @@ TEST(PpocrRecognizerTest, ReadsCodesInOutlinedBoxesWithoutTheirFrame) {
   }
 }
 
+/// Reads `fixture`, a 1x list of cells `width` x `height` two to a row, one region per cell, and
+/// expects each cell to read as its text in `texts`, in order.
+void expectCellsRead(const std::string& fixture, double width, double height,
+                     const std::vector<std::string>& texts) {
+  RegionList cells;
+  for (std::size_t index = 0; index < texts.size(); ++index) {
+    cells.push_back({width * (index % 2), height * (index / 2), width, height});
+  }
+  const json records = readFixture(fixture, 1, cells);
+  for (std::size_t index = 0; index < texts.size(); ++index) {
+    EXPECT_EQ(textsOf(records.at(index).at("texts")), std::vector<std::string>{texts[index]})
+        << fixture << ", cell " << index;
+  }
+}
+
 TEST(PpocrRecognizerTest, ReadsKeysOnFilledBadgesWithoutTheBadgesEdges) {
   // Each 64x22 cell of a 1x window holds a key on a filled badge nearly the cell's height (see
   // scripts/make-fixtures). Shown the badge's edges, the recogniser read "GB", "3A)", "1B" and
   // nothing at all for "F"; shown its colour up to the picture's edges, it reads them all.
   const std::vector<std::string> keys = {"Eb", "6B", "3A", "Db",  "Dm",
                                          "F",  "5A", "Bb", "C#m", "11B"};
-  RegionList cells;
-  for (std::size_t index = 0; index < keys.size(); ++index) {
-    cells.push_back({64.0 * (index % 2), 22.0 * (index / 2), 64, 22});
-  }
-  const json records = readFixture("key-badges.png", 1, cells);
-  for (std::size_t index = 0; index < keys.size(); ++index) {
-    EXPECT_EQ(textsOf(records.at(index).at("texts")), std::vector<std::string>{keys[index]});
-  }
+  expectCellsRead("key-badges.png", 64, 22, keys);
 }
 
 TEST(PpocrRecognizerTest, ReadsIsWhoseDotTheFontJoinsToTheStem) {
@@ -669,14 +677,7 @@ TEST(PpocrRecognizerTest, ReadsIsWhoseDotTheFontJoinsToTheStem) {
   // "Clvll"; the last three hold "l"s, which must stay.
   const std::vector<std::string> words = {"fidelity", "Lyrics", "details", "milestones",
                                           "Civil",    "Skills", "Filter",  "flip"};
-  RegionList cells;
-  for (std::size_t index = 0; index < words.size(); ++index) {
-    cells.push_back({96.0 * (index % 2), 24.0 * (index / 2), 96, 24});
-  }
-  const json records = readFixture("joined-dots.png", 1, cells);
-  for (std::size_t index = 0; index < words.size(); ++index) {
-    EXPECT_EQ(textsOf(records.at(index).at("texts")), std::vector<std::string>{words[index]});
-  }
+  expectCellsRead("joined-dots.png", 96, 24, words);
 }
 
 TEST(PpocrRecognizerTest, ALoneCharacterThatEnclosesOthersIsNoFrame) {

@@ -28,8 +28,10 @@ constexpr double kLeastHeightDifference = 0.12;
 /// anti-aliasing.
 constexpr double kDescent = 0.1;
 
-/// A comma's tail reaches 0.1 to 0.2 em below the baseline; a full stop ends on it.
-constexpr double kCommaDescent = 0.06;
+/// A comma's tail reaches 0.03 to 0.18 em below the baseline (corpora 5, 6 and 11, 10 to 16 px at
+/// 1x to 2x: URW Bookman Light's, 0.05 to 0.06 em, read as full stops below 0.06); a full stop ends
+/// on it, or a row of overshoot below (kOvershootRows).
+constexpr double kCommaDescent = 0.04;
 
 /// The letter "x" and the multiplication sign, which the recogniser takes one for the other.
 constexpr std::string_view kLetterX = "x";
@@ -125,7 +127,8 @@ std::vector<Glyph> withLetterCaseFromInk(std::vector<Glyph> glyphs,
     if (c == 0 || other == 0 || other == c || !rows[i]) continue;
     if (isStopOrComma(c) && isStopOrComma(other)) {
       if (!heights.baseline) continue;
-      const char wanted = rows[i]->second - *heights.baseline >= kCommaDescent * em ? ',' : '.';
+      const double below = rows[i]->second - *heights.baseline;
+      const char wanted = below > kOvershootRows && below >= kCommaDescent * em ? ',' : '.';
       if (wanted != c) readAsRunnerUp(glyph);
       continue;
     }

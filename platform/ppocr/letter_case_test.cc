@@ -22,7 +22,7 @@ struct Drawn {
   int bottom = kBaseline;
 };
 
-std::string caseOf(const std::vector<Drawn>& line) {
+std::string caseOf(const std::vector<Drawn>& line, double em = kEm) {
   std::vector<Glyph> glyphs;
   std::vector<InkSpan> spans;
   std::vector<int> tops, bottoms;
@@ -43,7 +43,7 @@ std::string caseOf(const std::vector<Drawn>& line) {
   }
   const LineInk ink(tops, bottoms);
   std::string text;
-  for (const Glyph& glyph : withLetterCaseFromInk(glyphs, spans, ink, kEm)) text += glyph.text;
+  for (const Glyph& glyph : withLetterCaseFromInk(glyphs, spans, ink, em)) text += glyph.text;
   return text;
 }
 
@@ -87,6 +87,26 @@ TEST(LetterCase, ALetterTakesTheCaseItsInkShowsWhereItWasReadInBoth) {
       {"j and J", {{"j", "J", kTall, kDescender}, a, n}, "jan"},
   };
   for (const Case& c : cases) EXPECT_EQ(caseOf(c.line), c.expected) << c.name;
+}
+
+TEST(LetterCase, ACommaReachesBelowTheBaselineFurtherThanAFullStopsOvershoot) {
+  // The line's baseline is row 20; each mark was read as the other one too.
+  const Drawn seven{"7", "", kTall};
+  struct Case {
+    const char* name;
+    double em;
+    Drawn mark;
+    const char* expected;
+  } cases[] = {
+      // Two rows in an em of 40 px (a 20 px line enlarged twice) is 0.05 em: a light font's short
+      // tail.
+      {"a short tail two rows below", 40, {".", ",", 17, 22}, "7,7"},
+      // A round full stop may end a row below the line's flat letters, even where a row is 0.05 em.
+      {"a full stop a row below", 20, {",", ".", 18, 21}, "7.7"},
+      // In large text two rows are a full stop's overshoot, far short of a comma's tail.
+      {"a full stop two rows below in large text", 80, {",", ".", 16, 22}, "7.7"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(caseOf({seven, c.mark, seven}, c.em), c.expected) << c.name;
 }
 
 }  // namespace

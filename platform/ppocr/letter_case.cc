@@ -29,9 +29,13 @@ constexpr double kLeastHeightDifference = 0.12;
 constexpr double kDescent = 0.1;
 
 /// A comma's tail reaches 0.03 to 0.18 em below the baseline (corpora 5, 6 and 11, 10 to 16 px at
-/// 1x to 2x: URW Bookman Light's, 0.05 to 0.06 em, read as full stops below 0.06); a full stop ends
-/// on it, or a row of overshoot below (kOvershootRows).
-constexpr double kCommaDescent = 0.04;
+/// 1x to 2x); a full stop ends on it, or a row of overshoot below (kOvershootRows). A mark reaching
+/// this far down is a comma: in small text at 1x a single row is this much.
+constexpr double kCommaDescent = 0.06;
+/// ...and so is one reaching past the overshoot and this far: URW Bookman Light's short tails,
+/// two rows and 0.05 to 0.06 em below the baseline at 16 px enlarged twice, were read as full
+/// stops.
+constexpr double kShortCommaDescent = 0.04;
 
 /// The letter "x" and the multiplication sign, which the recogniser takes one for the other.
 constexpr std::string_view kLetterX = "x";
@@ -128,7 +132,9 @@ std::vector<Glyph> withLetterCaseFromInk(std::vector<Glyph> glyphs,
     if (isStopOrComma(c) && isStopOrComma(other)) {
       if (!heights.baseline) continue;
       const double below = rows[i]->second - *heights.baseline;
-      const char wanted = below > kOvershootRows && below >= kCommaDescent * em ? ',' : '.';
+      const bool tail = below >= kCommaDescent * em ||
+                        (below > kOvershootRows && below >= kShortCommaDescent * em);
+      const char wanted = tail ? ',' : '.';
       if (wanted != c) readAsRunnerUp(glyph);
       continue;
     }

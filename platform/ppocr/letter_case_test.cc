@@ -103,6 +103,8 @@ TEST(LetterCase, ACommaReachesBelowTheBaselineFurtherThanAFullStopsOvershoot) {
       {"a short tail two rows below", 40, {".", ",", 17, 22}, "7,7"},
       // A round full stop may end a row below the line's flat letters, even where a row is 0.05 em.
       {"a full stop a row below", 20, {",", ".", 18, 21}, "7.7"},
+      // In small text at 1x a comma's tail is a single row, 0.07 em of a 15 px em.
+      {"a one-row tail in small text", 15, {".", ",", 17, 21}, "7,7"},
       // In large text two rows are a full stop's overshoot, far short of a comma's tail.
       {"a full stop two rows below in large text", 80, {",", ".", 16, 22}, "7.7"},
   };

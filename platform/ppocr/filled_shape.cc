@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ppocr/bgr_picture.h"
+
 namespace wintext {
 namespace {
 
@@ -43,19 +45,6 @@ constexpr double kEndMargin = 0.25;
 
 int colourDifference(const cv::Vec3b& a, const cv::Vec3b& b) {
   return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
-}
-
-/// The median of each channel of `pixels`, which must not be empty.
-cv::Vec3b medianColour(std::vector<cv::Vec3b> pixels) {
-  cv::Vec3b median;
-  for (int channel = 0; channel < 3; ++channel) {
-    auto middle = pixels.begin() + static_cast<std::ptrdiff_t>(pixels.size() / 2);
-    std::nth_element(
-        pixels.begin(), middle, pixels.end(),
-        [&](const cv::Vec3b& a, const cv::Vec3b& b) { return a[channel] < b[channel]; });
-    median[channel] = (*middle)[channel];
-  }
-  return median;
 }
 
 /// The colour around the shape: that of three of the picture's four corners at least. A line

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
+#include "platform/ppocr/bgr_picture.h"
 #include "platform/ppocr/channel_planes.h"
 #include "platform/ppocr/detector_view.h"
 
@@ -43,14 +45,8 @@ cv::Scalar borderColour(const cv::Mat& picture) {
     border.push_back(bgrAt(picture, y, 0));
     border.push_back(bgrAt(picture, y, picture.cols - 1));
   }
-  cv::Scalar colour;
-  for (int channel = 0; channel < 3; ++channel) {
-    std::vector<std::uint8_t> values;
-    for (const cv::Vec3b& pixel : border) values.push_back(pixel[channel]);
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    colour[channel] = values[values.size() / 2];
-  }
-  return colour;
+  const cv::Vec3b colour = medianColour(std::move(border));
+  return cv::Scalar(colour[0], colour[1], colour[2]);
 }
 
 /// The part of the canvas that `tile` shows, as the detector reads it: the picture scaled as `view`

@@ -47,6 +47,12 @@ struct StemColumns {
   int right = 0;
   int top = 0;
   int bottom = 0;
+
+  int height() const { return bottom - top; }
+  /// Its lower half, the stroke's own below any dot, without its last (anti-aliased) row:
+  /// [lowerTop(), lowerBottom()).
+  int lowerTop() const { return top + height() / 2; }
+  int lowerBottom() const { return bottom - 1; }
 };
 
 /// The columns of `span` whose ink runs unbroken from the span's top to its bottom, with the rows
@@ -83,37 +89,27 @@ int medianOf(std::vector<int> values) {
   return values[values.size() / 2];
 }
 
-/// The strengths of column x in the stem's lower half, its last (anti-aliased) row aside.
-std::vector<int> lowerHalfOf(int x, const StemColumns& stem, const LineInk& ink) {
-  std::vector<int> lower;
-  for (int y = stem.top + (stem.bottom - stem.top) / 2; y < stem.bottom - 1; ++y) {
-    lower.push_back(ink.strength(x, y));
-  }
-  return lower;
-}
-
-/// The median strength of column x in the stem's lower half: the stroke's own weight there.
-int lowerMedianOf(int x, const StemColumns& stem, const LineInk& ink) {
-  return medianOf(lowerHalfOf(x, stem, ink));
-}
-
-/// The strongest pixel of `span` in the stem's lower half, its last row aside.
+/// The strongest pixel of `span` in the stem's lower half.
 int strongestBelowHalf(const StemColumns& stem, const InkSpan& span, const LineInk& ink) {
   int strongest = 0;
   for (int x = span.left; x < span.right; ++x) {
-    for (int y = stem.top + (stem.bottom - stem.top) / 2; y < stem.bottom - 1; ++y) {
+    for (int y = stem.lowerTop(); y < stem.lowerBottom(); ++y) {
       strongest = std::max(strongest, ink.strength(x, y));
     }
   }
   return strongest;
 }
 
-/// Whether column x of the stem holds at least kSteadyShare of its median ink in every row of the
-/// stem's lower half.
-bool holdsSteadyInk(int x, const StemColumns& stem, const LineInk& ink) {
-  const std::vector<int> lower = lowerHalfOf(x, stem, ink);
+/// The stroke's weight in column x of the stem: the median strength of its lower half, where
+/// every row there holds at least kSteadyShare of it; nothing where the column's ink is not steady.
+std::optional<int> steadyWeightOf(int x, const StemColumns& stem, const LineInk& ink) {
+  std::vector<int> lower;
+  for (int y = stem.lowerTop(); y < stem.lowerBottom(); ++y) lower.push_back(ink.strength(x, y));
   const int median = medianOf(lower);
-  return median > 0 && *std::min_element(lower.begin(), lower.end()) >= kSteadyShare * median;
+  if (median <= 0 || *std::min_element(lower.begin(), lower.end()) < kSteadyShare * median) {
+    return std::nullopt;
+  }
+  return median;
 }
 
 /// Whether the ink around the stem moves sideways down its lower half, as an italic's does: its
@@ -123,10 +119,9 @@ bool holdsSteadyInk(int x, const StemColumns& stem, const LineInk& ink) {
 bool leansAcrossItsRows(const StemColumns& stem, const InkSpan& span, const LineInk& ink) {
   const int left = std::max(stem.left - kLeanReach, span.left);
   const int right = std::min(stem.right + kLeanReach, span.right);
-  const int height = stem.bottom - stem.top;
   double leftmost = right, rightmost = left;
   int rows = 0;
-  for (int y = stem.top + height / 2; y < stem.bottom - 1; ++y) {
+  for (int y = stem.lowerTop(); y < stem.lowerBottom(); ++y) {
     double weight = 0, moment = 0;
     for (int x = left; x < right; ++x) {
       weight += ink.strength(x, y);
@@ -142,35 +137,37 @@ bool leansAcrossItsRows(const StemColumns& stem, const InkSpan& span, const Line
 
 /// Whether the stem shows a lighter row near its top between heavier ink above and below.
 bool showsJoinedDot(const StemColumns& stem, const InkSpan& span, const LineInk& ink) {
-  const int height = stem.bottom - stem.top;
+  const int height = stem.height();
   if (height < kFewestStemRows) return false;
   if (stem.right - stem.left > kStemWidthShare * height) return false;
   // A stroke holds steady ink down its length; a column crossing a slanted or curved stroke does
   // not, and its rows say nothing of a dot.
-  int stemWeight = 0;
+  std::vector<int> weights;
   for (int x = stem.left; x < stem.right; ++x) {
-    if (!holdsSteadyInk(x, stem, ink)) return false;
-    stemWeight = std::max(stemWeight, lowerMedianOf(x, stem, ink));
+    const std::optional<int> weight = steadyWeightOf(x, stem, ink);
+    if (!weight) return false;
+    weights.push_back(*weight);
   }
   // The glyph's own stroke is the strongest ink in its span. Where the recogniser's steps lie over
   // a neighbouring "i" whose dot stands clear, the only unbroken column is the one the two letters
   // blend in, and it is weaker.
+  const int stemWeight = *std::max_element(weights.begin(), weights.end());
   if (stemWeight < kOwnStrokeShare * strongestBelowHalf(stem, span, ink)) return false;
   if (leansAcrossItsRows(stem, span, ink)) return false;
   // The dot and the gap under it stand above the x-height, in the stem's upper half (the lower
   // half is the stroke's own, held steady above). The gap crosses the whole stroke: a lighter row
   // in one column alone is a touching neighbour's edge blended into the stem's (an "i" beside an
   // "l", a pixel apart before enlarging).
+  std::vector<int> heaviestAbove;
+  for (int x = stem.left; x < stem.right; ++x) heaviestAbove.push_back(ink.strength(x, stem.top));
   for (int y = 1; y < height / 2; ++y) {
     bool everyColumn = true;
-    for (int x = stem.left; x < stem.right && everyColumn; ++x) {
-      int heaviestAbove = 0;
-      for (int above = 0; above < y; ++above) {
-        heaviestAbove = std::max(heaviestAbove, ink.strength(x, stem.top + above));
-      }
-      const double gap = ink.strength(x, stem.top + y);
-      everyColumn =
-          gap <= kGapShare * heaviestAbove && gap <= kGapShare * lowerMedianOf(x, stem, ink);
+    for (int x = stem.left; x < stem.right; ++x) {
+      const std::size_t column = static_cast<std::size_t>(x - stem.left);
+      const int gap = ink.strength(x, stem.top + y);
+      everyColumn = everyColumn && gap <= kGapShare * heaviestAbove[column] &&
+                    gap <= kGapShare * weights[column];
+      heaviestAbove[column] = std::max(heaviestAbove[column], gap);
     }
     if (everyColumn) return true;
   }
@@ -185,7 +182,7 @@ std::vector<Glyph> withJoinedDotsAsI(std::vector<Glyph> glyphs, const std::vecto
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     if (!readsAsStem(glyphs[i])) continue;
     const std::optional<StemColumns> stem = stemColumnsOf(spans[i], ink);
-    if (stem && showsJoinedDot(*stem, spans[i], ink)) glyphs[i].text = "i";
+    if (stem && showsJoinedDot(*stem, spans[i], ink)) glyphs[i].text.assign(1, 'i');
   }
   return glyphs;
 }

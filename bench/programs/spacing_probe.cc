@@ -86,11 +86,13 @@ int main(int argc, char** argv) {
     const wintext::InkMap ink(grey);
     nlohmann::json lines = nlohmann::json::array();
     if (!ink.blank()) {
-      std::optional<wintext::FoundLines> found =
-          wintext::lineFromInk(ink.singleLineBox(), bgr.size());
+      const std::optional<wintext::InkLine> singleLine = ink.singleLine();
+      std::optional<wintext::FoundLines> found = wintext::lineFromInk(singleLine, bgr.size());
       if (!found) {
         wintext::Result<std::vector<cv::Rect>> detected = detector->detect(bgr);
-        if (detected) found = wintext::linesAfterDetection(*detected, ink.textBox(), bgr.size());
+        if (detected) {
+          found = wintext::linesAfterDetection(*detected, ink.textBox(), singleLine, bgr.size());
+        }
       }
       if (found) {
         for (const cv::Rect& box : wintext::inReadingOrder(found->boxes)) {

@@ -26,6 +26,16 @@ constexpr double kFaintInkReach = 1.0;
 /// Fainter pieces smaller than this many pixels (their box) are the anti-aliased fringes of the
 /// line's own strokes.
 constexpr int kFaintStrokeArea = 4;
+/// An underscore lies apart below a line's other ink: in a line with no descender a blank row or
+/// more parts it from the letters, and the text detector's box can leave it out. A stroke below
+/// the letters is the line's own when it starts within kUnderStrokeReach letter heights under
+/// them, and is no taller than kUnderStrokeHeight and no wider than kUnderStrokeWidth of them.
+/// Drawn in 116 font files at 10 to 20 px, at 1x to 2x and enlarged to 2x, an underscore starts at
+/// most 0.33 letter heights under the letters and is at most 0.36 high and 1.44 wide; a second
+/// line of text is taller, and an underline under a word wider.
+constexpr double kUnderStrokeReach = 0.4;
+constexpr double kUnderStrokeHeight = 0.4;
+constexpr double kUnderStrokeWidth = 1.6;
 /// A band of ink lower than this is not taken for a line of text on its own.
 constexpr int kMinLineHeight = 6;
 /// Ink covering more than this share of its box is a filled shape with text on it, not text (a bold
@@ -81,21 +91,56 @@ std::vector<int> inkPerColumn(const cv::Mat& mask) {
   return counts;
 }
 
-/// `box`, the ink of one line, widened to the fainter strokes at its ends (kFaintInkShare against
-/// `background`) that lie within its rows.
-cv::Rect withFaintEnds(const cv::Mat& grey, int background, const cv::Rect& box) {
+/// The boxes of the pieces of ink of `grey` that stand out from `background` by kFaintInkShare:
+/// every stroke of the text, fainter ones included.
+std::vector<cv::Rect> faintPiecesOf(const cv::Mat& grey, int background) {
   const cv::Mat faint = inkAgainst(grey, background, kFaintInkShare);
   cv::Mat labels, stats, centroids;
   const int count = cv::connectedComponentsWithStats(faint, labels, stats, centroids, 8);
+  std::vector<cv::Rect> pieces;
+  for (int label = 1; label < count; ++label) {
+    pieces.emplace_back(
+        stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
+        stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
+  }
+  return pieces;
+}
+
+/// `band`, the ink of one line, with the strokes below it that belong to it (underscores, see
+/// kUnderStrokeReach) among `pieces`; nothing when `text` (the map's text ink) holds ink below the
+/// band that is not such a stroke: a second line.
+std::optional<cv::Rect> withStrokesBelow(const cv::Rect& band, const std::vector<cv::Rect>& pieces,
+                                         const cv::Mat& text) {
+  const double reach = kUnderStrokeReach * band.height;
+  const double tallest = kUnderStrokeHeight * band.height;
+  const double widest = kUnderStrokeWidth * band.height;
+  cv::Rect line = band;
+  cv::Mat unexplained = text.rowRange(band.br().y, text.rows).clone();
+  for (const cv::Rect& piece : pieces) {
+    if (piece.y < band.br().y) continue;
+    const bool near = piece.y - band.br().y <= reach;
+    const bool stroke =
+        piece.height <= tallest && piece.width <= widest && piece.width >= piece.height;
+    const bool under = piece.x >= band.x - band.height && piece.br().x <= band.br().x + band.height;
+    // Ink cut by the picture's lower edge is the top of a line below, not a stroke of this one.
+    const bool whole = piece.br().y < text.rows;
+    if (!(near && stroke && under && whole)) continue;
+    line |= piece;
+    unexplained(piece - cv::Point(0, band.br().y)).setTo(0);
+  }
+  if (cv::countNonZero(unexplained) > 0) return std::nullopt;
+  return line;
+}
+
+/// `box`, the ink of one line, widened to the fainter strokes at its ends among `pieces` that lie
+/// within its rows.
+cv::Rect withFaintEnds(const std::vector<cv::Rect>& pieces, const cv::Rect& box) {
   const int reach = static_cast<int>(kFaintInkReach * box.height);
   cv::Rect widened = box;
   // A stroke beside one taken in is taken next: a few rounds settle any line.
   for (bool grown = true; grown;) {
     grown = false;
-    for (int label = 1; label < count; ++label) {
-      const cv::Rect piece(
-          stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
-          stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
+    for (const cv::Rect& piece : pieces) {
       const bool withinRows = piece.y >= box.y && piece.br().y <= box.br().y;
       const bool before = piece.br().x <= widened.x && piece.br().x >= widened.x - reach;
       const bool after = piece.x >= widened.br().x && piece.x <= widened.br().x + reach;
@@ -152,14 +197,25 @@ std::optional<cv::Rect> InkMap::inkBox() const {
   return box;
 }
 
-std::optional<cv::Rect> InkMap::singleLineBox() const {
+std::optional<InkLine> InkMap::singleLine() const {
   const std::optional<cv::Rect> box = inkBox();
   if (!box || box->height < kMinLineHeight) return std::nullopt;
-  for (int y = box->y; y < box->br().y; ++y) {
-    if (cv::countNonZero(text_.row(y)) == 0) return std::nullopt;
-  }
-  if (mostlyFilled(text_, *box)) return std::nullopt;
-  return withFaintEnds(grey_, background_, *box);
+  // The line is the band of rows that all hold ink from the top down; below it there may be only
+  // strokes of its own.
+  int bandEnd = box->y;
+  while (bandEnd < box->br().y && cv::countNonZero(text_.row(bandEnd)) > 0) ++bandEnd;
+  if (bandEnd - box->y < kMinLineHeight) return std::nullopt;
+  const cv::Rect band = cv::boundingRect(text_.rowRange(box->y, bandEnd)) + cv::Point(0, box->y);
+  if (mostlyFilled(text_, band)) return std::nullopt;
+  // Ink reaching further down than any stroke of the line's own is a second line: a window's
+  // lines need not be taken apart into pieces.
+  const double lowestStroke = (kUnderStrokeReach + kUnderStrokeHeight) * band.height;
+  if (box->br().y > band.br().y + lowestStroke) return std::nullopt;
+  const std::vector<cv::Rect> pieces = faintPiecesOf(grey_, background_);
+  const std::optional<cv::Rect> below = withStrokesBelow(band, pieces, text_);
+  if (!below) return std::nullopt;
+  const cv::Rect letters = withFaintEnds(pieces, band);
+  return InkLine{letters, letters | *below, box->br().y > band.br().y};
 }
 
 std::optional<cv::Rect> InkMap::textBox() const {

@@ -6,6 +6,20 @@
 
 namespace wintext {
 
+/// The ink of one line of text.
+struct InkLine {
+  /// The band of rows its letters fill, every row holding ink.
+  cv::Rect letters;
+  /// The letters with the strokes that lie apart below them (underscores); `letters` when there
+  /// are none.
+  cv::Rect withStrokesBelow;
+  /// Some of those strokes stand out as clearly as the letters, a blank row between them: the
+  /// line has two bands of text ink. Otherwise they are fainter than the letters, or none.
+  bool strokesApart = false;
+
+  bool operator==(const InkLine&) const = default;
+};
+
 /// Where the ink of a picture of text is: the pixels that stand out from its background, whatever
 /// the polarity (light text on dark, dark on light, text on a coloured badge). The background is
 /// the commonest grey level.
@@ -21,10 +35,11 @@ class InkMap {
   /// The box around all ink, without thin lines along the picture's full height or width (grid
   /// lines and borders at a cut-out's edge); nothing when there is none.
   std::optional<cv::Rect> inkBox() const;
-  /// The box around the ink when it forms one line of text: a single band of rows (lines along the
-  /// edges left aside) that is not mostly filled, as a badge or a button is, widened to fainter
-  /// strokes at its ends within its rows (a leading minus). Nothing otherwise.
-  std::optional<cv::Rect> singleLineBox() const;
+  /// The ink when it forms one line of text: a single band of rows (lines along the edges left
+  /// aside) that is not mostly filled, as a badge or a button is, widened to fainter strokes at its
+  /// ends within its rows (a leading minus), with below it nothing but strokes of its own (an
+  /// underscore under a line with no descender). Nothing otherwise.
+  std::optional<InkLine> singleLine() const;
   /// The box around the text: around all ink, or, where that ink is mostly a filled shape (a badge,
   /// a button), around what stands out from the shape's own colour inside it. Nothing when there
   /// is no ink.

@@ -15,6 +15,13 @@ cv::Mat pictureWith(const std::vector<cv::Rect>& boxes, cv::Size size = {120, 40
   return grey;
 }
 
+/// The box of the letters of the single line `ink` finds, if it finds one.
+std::optional<cv::Rect> lettersOf(const InkMap& ink) {
+  const std::optional<InkLine> line = ink.singleLine();
+  if (!line) return std::nullopt;
+  return line->letters;
+}
+
 TEST(InkMap, ThinFullLinesAreBordersNotText) {
   // Text: two glyph blocks on one band of rows.
   const cv::Rect a(20, 12, 8, 14), b(32, 12, 8, 14);
@@ -45,17 +52,18 @@ TEST(InkMap, ThinFullLinesAreBordersNotText) {
 
 TEST(InkMap, OneLineOneBadgeOrNothing) {
   const cv::Rect a(20, 12, 8, 14), b(32, 12, 8, 14);
-  EXPECT_EQ(InkMap(pictureWith({a, b})).singleLineBox(), cv::Rect(20, 12, 20, 14));
+  EXPECT_EQ(InkMap(pictureWith({a, b})).singleLine(),
+            InkLine({cv::Rect(20, 12, 20, 14), cv::Rect(20, 12, 20, 14), false}));
   // Two bands of rows: two lines.
-  EXPECT_EQ(InkMap(pictureWith({a, {32, 28, 8, 8}})).singleLineBox(), std::nullopt);
+  EXPECT_EQ(InkMap(pictureWith({a, {32, 28, 8, 8}})).singleLine(), std::nullopt);
   // Ink lower than a line of text.
-  EXPECT_EQ(InkMap(pictureWith({{20, 12, 40, 5}})).singleLineBox(), std::nullopt);
+  EXPECT_EQ(InkMap(pictureWith({{20, 12, 40, 5}})).singleLine(), std::nullopt);
 
   // A filled badge with a dark glyph inside: not a line, and its text is the glyph.
   cv::Mat badge = pictureWith({{20, 8, 40, 24}});
   badge(cv::Rect(30, 12, 10, 14)) = 40;
   const InkMap badgeInk(badge);
-  EXPECT_EQ(badgeInk.singleLineBox(), std::nullopt);
+  EXPECT_EQ(badgeInk.singleLine(), std::nullopt);
   EXPECT_EQ(badgeInk.textBox(), cv::Rect(30, 12, 10, 14));
 
   // Barely varying grey levels: blank.
@@ -90,7 +98,44 @@ TEST(InkMap, ALineTakesFainterStrokesAtItsEndsWithinItsRows) {
     SCOPED_TRACE(c.name);
     cv::Mat grey = pictureWith({a, b});
     for (const cv::Rect& stroke : c.faint) grey(stroke) = 100;
-    EXPECT_EQ(InkMap(grey).singleLineBox(), c.line);
+    EXPECT_EQ(lettersOf(InkMap(grey)), c.line);
+  }
+}
+
+TEST(InkMap, ALineTakesTheStrokesBelowItThatAreItsOwn) {
+  // Two letters 14 rows high over rows 12 to 26; strokes in 220 (text ink) or 100 (faint) below.
+  const cv::Rect a(30, 12, 8, 14), b(50, 12, 8, 14);
+  const cv::Rect letters(30, 12, 28, 14);
+  struct Case {
+    const char* name;
+    cv::Rect stroke;
+    int level;
+    std::optional<cv::Rect> withStrokesBelow;
+    bool apart = false;
+    cv::Size size = {120, 40};
+  } cases[] = {
+      {"an underscore after a blank row", {40, 28, 8, 2}, 220, cv::Rect(30, 12, 28, 18), true},
+      {"a faint underscore", {40, 28, 8, 2}, 100, cv::Rect(30, 12, 28, 18)},
+      {"a leading underscore", {18, 28, 10, 2}, 220, cv::Rect(18, 12, 40, 18), true},
+      // Text ink below the line that is not its own stroke is a second line: the detector looks.
+      {"a stroke further below", {40, 32, 8, 2}, 220, std::nullopt},
+      {"a faint stroke further below", {40, 32, 8, 2}, 100, letters},
+      {"a line's letters below", {40, 28, 8, 8}, 220, std::nullopt},
+      {"an underline under words", {20, 28, 40, 2}, 220, std::nullopt},
+      {"a stroke beside the line", {0, 28, 10, 2}, 220, std::nullopt},
+      {"ink cut by the picture's edge", {40, 28, 8, 2}, 220, std::nullopt, false, {120, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cv::Mat grey = pictureWith({a, b}, c.size);
+    grey(c.stroke) = c.level;
+    const std::optional<InkLine> line = InkMap(grey).singleLine();
+    EXPECT_EQ(line.has_value(), c.withStrokesBelow.has_value());
+    if (!line || !c.withStrokesBelow) continue;
+    // The letters' own box stays as it is: the line's margins are measured from it.
+    EXPECT_EQ(line->letters, letters);
+    EXPECT_EQ(line->withStrokesBelow, *c.withStrokesBelow);
+    EXPECT_EQ(line->strokesApart, c.apart);
   }
 }
 

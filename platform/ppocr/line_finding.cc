@@ -26,15 +26,30 @@ cv::Rect lineBoxAroundInk(const cv::Rect& ink, const cv::Size& pictureSize) {
   return grown & cv::Rect(cv::Point(0, 0), pictureSize);
 }
 
-std::optional<FoundLines> lineFromInk(const std::optional<cv::Rect>& singleLineInk,
+std::optional<FoundLines> lineFromInk(const std::optional<InkLine>& singleLineInk,
                                       const cv::Size& pictureSize) {
-  if (!singleLineInk) return std::nullopt;
-  return FoundLines{{lineBoxAroundInk(*singleLineInk, pictureSize)}, false};
+  // Placed from the letters' ink, a line whose underscores stand apart read narrow letters in
+  // small light text otherwise than the detector's box does, as often worse as better (corpus 10:
+  // 3 file names mended, 3 newly wrong, 9 read wrongly in another way).
+  if (!singleLineInk || singleLineInk->strokesApart) return std::nullopt;
+  // The margins come from the letters alone: the recogniser sees them at the size the detector's
+  // box would show them, with the strokes below in the same picture.
+  const cv::Rect box =
+      lineBoxAroundInk(singleLineInk->letters, pictureSize) | singleLineInk->withStrokesBelow;
+  return FoundLines{{box}, false};
 }
 
 FoundLines linesAfterDetection(std::vector<cv::Rect> detected,
                                const std::optional<cv::Rect>& textInk,
+                               const std::optional<InkLine>& singleLineInk,
                                const cv::Size& pictureSize) {
+  if (singleLineInk) {
+    const int strokesEnd = std::min(singleLineInk->withStrokesBelow.br().y, pictureSize.height);
+    for (cv::Rect& box : detected) {
+      if ((box & singleLineInk->letters).empty() || box.br().y >= strokesEnd) continue;
+      box.height = strokesEnd - box.y;
+    }
+  }
   if (!detected.empty()) return FoundLines{std::move(detected), true};
   if (!textInk || textInk->height < kMinTextHeight) return FoundLines{};
   return FoundLines{{lineBoxAroundInk(*textInk, pictureSize)}, false};

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ppocr/ink_map.h"
+
 namespace wintext {
 
 /// The boxes of the lines to read in a picture, and whether the detector found them.
@@ -21,16 +23,21 @@ struct FoundLines {
 cv::Rect lineBoxAroundInk(const cv::Rect& ink, const cv::Size& pictureSize);
 
 /// The line to read when the picture's ink is one plain line of text (`singleLineInk`, see
-/// InkMap::singleLineBox): the detector would find the same box at several times the cost.
-/// Nothing when there is no such line and the detector must look.
-std::optional<FoundLines> lineFromInk(const std::optional<cv::Rect>& singleLineInk,
+/// InkMap::singleLine): the detector would find the same box at several times the cost. The box is
+/// the one around the letters' ink, reaching down to the fainter strokes below them where those lie
+/// further. Nothing when there is no such line, or when its strokes below stand apart as clearly
+/// as its letters: the detector must look.
+std::optional<FoundLines> lineFromInk(const std::optional<InkLine>& singleLineInk,
                                       const cv::Size& pictureSize);
 
-/// The lines to read after the detector looked: the lines it found, or when it found none (a lone
-/// character, a short badge), the box around the text (`textInk`, see InkMap::textBox) when that
-/// is tall enough to hold a character.
+/// The lines to read after the detector looked: the lines it found, those over the letters of
+/// `singleLineInk` reaching down to its strokes below (the detector's box can end above an
+/// underscore), or when it found none (a lone character, a short badge), the box around the text
+/// (`textInk`, see InkMap::textBox) when that is tall enough to hold a character.
 FoundLines linesAfterDetection(std::vector<cv::Rect> detected,
-                               const std::optional<cv::Rect>& textInk, const cv::Size& pictureSize);
+                               const std::optional<cv::Rect>& textInk,
+                               const std::optional<InkLine>& singleLineInk,
+                               const cv::Size& pictureSize);
 
 /// Whether a line read with `confidence` is text. Lines the detector finds whose characters the
 /// recogniser reads with less than even odds on average are shapes: waveforms, meters and icons

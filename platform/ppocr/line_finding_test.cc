@@ -24,8 +24,17 @@ TEST(LineFinding, LineBoxesAroundInkLeaveTheDetectorsMargins) {
 
 TEST(LineFinding, TheDetectorLooksUnlessTheInkIsOneLine) {
   EXPECT_EQ(lineFromInk(std::nullopt, kPicture), std::nullopt);
-  EXPECT_EQ(lineFromInk(cv::Rect(20, 10, 100, 20), kPicture),
+  const cv::Rect letters(20, 10, 100, 20);
+  EXPECT_EQ(lineFromInk(InkLine{letters, letters, false}, kPicture),
             FoundLines({{cv::Rect(15, 6, 110, 28)}, false}));
+  // The margins are the letters' own; a faint underscore below reaches past them only where it
+  // lies further down than they reach.
+  EXPECT_EQ(lineFromInk(InkLine{letters, cv::Rect(20, 10, 100, 23), false}, kPicture),
+            FoundLines({{cv::Rect(15, 6, 110, 28)}, false}));
+  EXPECT_EQ(lineFromInk(InkLine{letters, cv::Rect(20, 10, 100, 26), false}, kPicture),
+            FoundLines({{cv::Rect(15, 6, 110, 30)}, false}));
+  // One standing apart as clearly as the letters leaves the line to the detector.
+  EXPECT_EQ(lineFromInk(InkLine{letters, cv::Rect(20, 10, 100, 26), true}, kPicture), std::nullopt);
 
   const std::vector<cv::Rect> detected{{0, 0, 50, 10}, {60, 0, 50, 10}};
   struct Case {
@@ -42,7 +51,27 @@ TEST(LineFinding, TheDetectorLooksUnlessTheInkIsOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(linesAfterDetection(c.detected, c.textInk, kPicture), c.lines);
+    EXPECT_EQ(linesAfterDetection(c.detected, c.textInk, std::nullopt, kPicture), c.lines);
+  }
+}
+
+TEST(LineFinding, DetectedBoxesOverALineReachDownToItsUnderscores) {
+  // Letters over rows 10 to 30, an underscore apart below them down to row 36.
+  const InkLine line{{20, 10, 100, 20}, {20, 10, 100, 26}, true};
+  struct Case {
+    const char* name;
+    cv::Rect detected;
+    cv::Rect line;
+  } cases[] = {
+      {"a box ending above the underscore", {15, 7, 110, 26}, {15, 7, 110, 29}},
+      {"a box over part of the letters", {15, 7, 50, 26}, {15, 7, 50, 29}},
+      {"a box reaching below it already", {15, 7, 110, 32}, {15, 7, 110, 32}},
+      {"a box over other ink", {130, 7, 40, 26}, {130, 7, 40, 26}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(linesAfterDetection({c.detected}, line.withStrokesBelow, line, kPicture),
+              FoundLines({{c.line}, true}));
   }
 }
 

@@ -195,19 +195,19 @@ Result<FoundLines> ModelPipeline::findLines(const cv::Mat& rgba) {
   // The picture's ink maps live only while the lines are found from them: in a large picture
   // they weigh several times its grey picture.
   std::optional<cv::Rect> textInk;
+  std::optional<InkLine> singleLine;
   {
     cv::Mat grey;
     cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
     const InkMap ink(grey);
     if (ink.blank()) return FoundLines{};
-    if (std::optional<FoundLines> line = lineFromInk(ink.singleLineBox(), rgba.size())) {
-      return *line;
-    }
+    singleLine = ink.singleLine();
+    if (std::optional<FoundLines> line = lineFromInk(singleLine, rgba.size())) return *line;
     textInk = ink.textBox();
   }
   Result<std::vector<cv::Rect>> detected = detectLines(rgba);
   if (!detected) return detected.error();
-  return linesAfterDetection(std::move(*detected), textInk, rgba.size());
+  return linesAfterDetection(std::move(*detected), textInk, singleLine, rgba.size());
 }
 
 Result<std::vector<cv::Rect>> ModelPipeline::detectLines(const cv::Mat& rgba) {
@@ -292,7 +292,7 @@ Result<LaidOutLine> ModelPipeline::readPart(const cv::Mat& bgr, const cv::Mat& g
 }
 
 std::vector<OtherReading> ModelPipeline::secondReadingOf(const LaidOutLine& line, GlyphRun words,
-                                                        const cv::Mat& bgr) {
+                                                         const cv::Mat& bgr) {
   const cv::Range columns = wordColumns(line, words, bgr.size());
   if (columns.size() < 2) return {};
   std::vector<OtherReading> others = otherReadingOf(*secondReader_, bgr(cv::Range::all(), columns));

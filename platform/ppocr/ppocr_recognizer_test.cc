@@ -680,6 +680,17 @@ TEST(PpocrRecognizerTest, ReadsIsWhoseDotTheFontJoinsToTheStem) {
   expectCellsRead("joined-dots.png", 96, 24, words);
 }
 
+TEST(PpocrRecognizerTest, ReadsAnUnderscoreApartBelowALineWithNoDescender) {
+  // Each 128x28 cell of a light 1x list holds a name in a font and size that leave a blank row
+  // between the baseline and the underscore (see scripts/make-fixtures). Found by the detector, the
+  // line's box ended at the baseline, and all but the last read with a space in its place
+  // ("notes 2020.txt"); the last name's descender joins the underscore to the line.
+  const std::vector<std::string> names = {"notes_2020.txt", "album_artist", "last_modified",
+                                          "total_time",     "state_10.md",  "track_id",
+                                          "edit_31.docx",   "jam_03.wav"};
+  expectCellsRead("underscores.png", 128, 28, names);
+}
+
 TEST(PpocrRecognizerTest, ALoneCharacterThatEnclosesOthersIsNoFrame) {
   // Its outer strokes have a frame's shape around its inner ones ("回" around "口").
   for (const std::string text : {"回", "国"}) {

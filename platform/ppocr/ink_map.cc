@@ -56,16 +56,25 @@ bool mostlyFilled(const cv::Mat& mask, const cv::Rect& box) {
   return cv::countNonZero(mask(box)) > kMostlyFilled * box.area();
 }
 
+/// The boxes of the pieces of ink of `mask`: its pixels that are not 0, joined to their eight
+/// neighbours.
+std::vector<cv::Rect> pieceBoxesOf(const cv::Mat& mask) {
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8);
+  std::vector<cv::Rect> boxes;
+  for (int label = 1; label < count; ++label) {
+    boxes.emplace_back(
+        stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
+        stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
+  }
+  return boxes;
+}
+
 /// The box around the ink of `mask` that does not touch its border: inside a shape, the corners
 /// outside a rounded outline and the outline's own edge are left out.
 std::optional<cv::Rect> innerInkBox(const cv::Mat& mask) {
-  cv::Mat labels, stats, centroids;
-  const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8);
   cv::Rect united;
-  for (int label = 1; label < count; ++label) {
-    const cv::Rect box(
-        stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
-        stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
+  for (const cv::Rect& box : pieceBoxesOf(mask)) {
     if (box.x == 0 || box.y == 0 || box.br().x == mask.cols || box.br().y == mask.rows) continue;
     united = united.empty() ? box : (united | box);
   }
@@ -94,16 +103,7 @@ std::vector<int> inkPerColumn(const cv::Mat& mask) {
 /// The boxes of the pieces of ink of `grey` that stand out from `background` by kFaintInkShare:
 /// every stroke of the text, fainter ones included.
 std::vector<cv::Rect> faintPiecesOf(const cv::Mat& grey, int background) {
-  const cv::Mat faint = inkAgainst(grey, background, kFaintInkShare);
-  cv::Mat labels, stats, centroids;
-  const int count = cv::connectedComponentsWithStats(faint, labels, stats, centroids, 8);
-  std::vector<cv::Rect> pieces;
-  for (int label = 1; label < count; ++label) {
-    pieces.emplace_back(
-        stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
-        stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
-  }
-  return pieces;
+  return pieceBoxesOf(inkAgainst(grey, background, kFaintInkShare));
 }
 
 /// `band`, the ink of one line, with the strokes below it that belong to it (underscores, see
